@@ -1,0 +1,58 @@
+#pragma once
+// NumTextBox: one spreadsheet-like cell. It stores a formula (or a constant) in Text, shows its
+// value in the single-line box Text1, shows the formula again on double-click and stores the
+// edited text back on Enter or on leaving the control.
+//
+// Events are Qt signals; KeyPress, KeyDown and KeyUp pass their codes by reference, so a slot
+// connected directly (the default within one thread) may change or clear them.
+// TODO(cell): say here how an Undefined value is shown.
+#include "cell/propertybag.h"
+#include "evaluator/evaluator.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+
+namespace kalnor {
+
+class NumTextBox : public QWidget {
+    Q_OBJECT
+public:
+    // instanceName is what the host calls this control ("NumTextBox1"), the default Text.
+    explicit NumTextBox(const QString& instanceName, QWidget* parent = nullptr);
+
+    QString Text() const;
+    void setText(const QString& t); // store, show the value, leave editing, announce "Text"
+    CellValue Value();              // evaluates afresh
+    QFont Font() const;
+    void setFont(const QFont& f); // font of Text1, announces "Font"
+    QString FlgErr() const;
+    void setFlgErr(const QString& s);
+    QString ErrMsg() const;
+    void setErrMsg(const QString& s);
+    bool Editing() const { return editing_; }
+
+    void ReadProperties(const PropertyBag& bag);   // "Text" and "Font" through their write paths
+    void WriteProperties(PropertyBag& bag) const;
+
+    QLineEdit* Text1 = nullptr; // child, fills the control
+
+signals:
+    void Change();
+    void KeyPress(short& KeyAscii);
+    void KeyDown(short& KeyCode, short& Shift);
+    void KeyUp(short& KeyCode, short& Shift);
+    void PropertyChanged(const QString& name); // to the host's persistence
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    QString instanceName_;
+    Evaluator engine_;
+    bool editing_ = false;
+};
+
+} // namespace kalnor

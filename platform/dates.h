@@ -1,0 +1,35 @@
+#pragma once
+// Date services: a date with the time of day, the date conversion of "y/m/d h:m:s" text, the
+// patterns the program writes, the day difference, and an injectable clock.
+#include <QString>
+
+#include <compare>
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+struct DateTime {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+    friend auto operator<=>(const DateTime&, const DateTime&) = default;
+};
+
+using Clock = std::function<DateTime()>;
+DateTime SystemNow(); // the local date and time, to the second
+Clock SystemClock();  // returns SystemNow
+
+// "y/m/d h:m:s" (plain decimal numbers, time part optional); nullopt for no valid date.
+std::optional<DateTime> DateFromText(const QString& text);
+
+// The patterns the program uses, nothing else:
+//   "yy/mm/dd aaaa"       -> "26/12/20 日曜日"
+//   "yyyy/mm/dd"          -> "2026/12/20"
+//   "ggg e年m月d日 aaaa"  -> "令和8年12月20日 日曜日" (元年 for the first year of an era)
+QString Format(const DateTime& d, const QString& pattern);
+
+// Whole days from the date of a to the date of b (b - a), times of day ignored.
+long long DateDiffDays(const DateTime& a, const DateTime& b);
+
+int WeekdayOf(const DateTime& d); // 0 Sunday .. 6 Saturday
+
+} // namespace platform
