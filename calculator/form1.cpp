@@ -1,1 +1,370 @@
-// placeholder
+#include "calculator/form1.h"
+
+#include "cell/numtextbox.h"
+#include "datecalc/hizukeform.h"
+#include "platform/fonts.h"
+#include "platform/keyevents.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace kalnor {
+
+namespace {
+
+// Design position of the window (twips) and the client area the layout was drawn for.
+constexpr int kDesignLeft = 2535;
+constexpr int kDesignTop = 3630;
+constexpr int kDesignClientWidth = 4275;
+constexpr int kMinWidth = 4400;
+constexpr int kHeight = 1600;
+constexpr int kStripHeight = 320;
+
+const QString kHintMenu = QStringLiteral("メニュー【Ctrl+M】");
+const QString kHintDate = QStringLiteral("日付計算ダイアログ表示");
+const QString kHintPaste = QStringLiteral("貼付け【Ctrl+V】");
+const QString kHintCopy = QStringLiteral("コピー 【Ctrl+C】");
+const QString kHintClear = QStringLiteral("オールクリア【ESC】");
+const QString kHintCalc = QStringLiteral("計算【CR】");
+
+QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& tip) {
+    auto* b = new QPushButton(parent);
+    b->setIcon(QIcon(icon));
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+} // namespace
+
+Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent)
+    : QWidget(parent), ws_(ws), clock_(std::move(clock)) {
+    setWindowTitle(kCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/kalnor.svg")));
+    setFont(QFont(platform::kPMincho, 14.25));
+    twipsX_ = platform::TwipsPerPixelX(this);
+    twipsY_ = platform::TwipsPerPixelY(this);
+    // Client area of the design; the resize rules widen it to the minimum at the first resize.
+    resize(kDesignClientWidth / twipsX_, (kHeight - platform::kFrameHeightTwips) / twipsY_);
+    MoveTwips(kDesignLeft, kDesignTop);
+    buildControls();
+    buildMenu();
+    Form_Resize();
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls() {
+    const QFont gothic12(platform::kGothic, 12);
+
+    Command7 = pictureButton(this, QStringLiteral(":/icons/menu.svg"), kHintMenu);
+    placeTwips(Command7, 60, 60, 345, 345);
+    connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
+
+    // The history lies under the expression box; only its drop-down button shows.
+    Combo1 = new QComboBox(this);
+    Combo1->setEditable(true);
+    Combo1->setEditText(QStringLiteral("Combo1"));
+    Combo1->setFont(gothic12);
+    Combo1->setToolTip(QStringLiteral("履歴"));
+    Combo1->setAccessibleName(QStringLiteral("履歴"));
+    // Typing always belongs to the expression box, never to the hidden edit of the history.
+    Combo1->setFocusPolicy(Qt::NoFocus);
+    Combo1->lineEdit()->setFocusPolicy(Qt::NoFocus);
+    connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Click);
+
+    Text1 = new QLineEdit(this);
+    Text1->setFont(gothic12);
+    Text1->setAccessibleName(QStringLiteral("数式"));
+    Text1->setDragEnabled(false);
+    Text1->setAcceptDrops(false);
+    auto* keys = new platform::KeyEvents(Text1);
+    connect(keys, &platform::KeyEvents::KeyDown, this, &Form1::Text1_KeyDown);
+    connect(keys, &platform::KeyEvents::KeyPress, this, &Form1::Text1_KeyPress);
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+
+    Command2 = new QPushButton(QStringLiteral("AC"), this);
+    Command2->setFont(QFont(platform::kGothic, 8.25));
+    Command2->setToolTip(kHintClear);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+
+    Command3 = pictureButton(this, QStringLiteral(":/icons/date.svg"), QStringLiteral("日付計算"));
+    placeTwips(Command3, 60, 480, 345, 345);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+
+    CmdPaste = pictureButton(this, QStringLiteral(":/icons/paste.svg"), kHintPaste);
+    placeTwips(CmdPaste, 480, 480, 330, 375);
+    connect(CmdPaste, &QPushButton::clicked, this, &Form1::CmdPaste_Click);
+
+    CmdCopy = pictureButton(this, QStringLiteral(":/icons/copy.svg"), kHintCopy);
+    placeTwips(CmdCopy, 840, 480, 330, 375);
+    connect(CmdCopy, &QPushButton::clicked, this, &Form1::CmdCopy_Click);
+
+    Text2 = new QLineEdit(QStringLiteral("0"), this);
+    Text2->setAlignment(Qt::AlignRight);
+    Text2->setFont(gothic12);
+    Text2->setAccessibleName(QStringLiteral("計算結果"));
+    Text2->installEventFilter(this);
+
+    Command1 = new QPushButton(QStringLiteral("="), this);
+    Command1->setToolTip(kHintCalc);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+
+    // The status strip; it takes its own clicks, so a right click there is no window click.
+    Picture2 = new QWidget(this);
+    Picture2->setAttribute(Qt::WA_NoMousePropagation);
+    const QFont mincho975(platform::kPMincho, 9.75);
+    Label2 = new QLabel(Picture2);
+    Label1 = new QLabel(QStringLiteral("【Ｍ】でメニュー表示"), Picture2);
+    for (QLabel* l : {Label2, Label1}) {
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFont(mincho975);
+    }
+
+    // Never shown: the receiver of the notification icon's messages, the icon's picture and
+    // the formula cell that evaluates.
+    picRespond = new QWidget(this);
+    placeTwips(picRespond, 2880, 2880, 495, 435);
+    picRespond->hide();
+    picRespond->installEventFilter(this);
+    imgDen = new QLabel(this);
+    placeTwips(imgDen, 3480, 2880, 480, 480);
+    imgDen->hide();
+
+    NumTextBox1 = new NumTextBox(QStringLiteral("NumTextBox1"), this);
+    MemoryPropertyBag saved({{QStringLiteral("Text"), QStringLiteral("=1/1024")},
+                             {QStringLiteral("Font"), QFont(platform::kPMincho, 14.25)}});
+    NumTextBox1->ReadProperties(saved);
+    placeTwips(NumTextBox1, 0, 2880, 2595, 435);
+    NumTextBox1->hide();
+
+    // Hints follow the mouse over the buttons.
+    for (QPushButton* b : {Command7, Command3, CmdPaste, CmdCopy, Command2, Command1}) {
+        b->setMouseTracking(true);
+        b->installEventFilter(this);
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(50);
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+
+    Text1->raise();
+}
+
+void Form1::buildMenu() {
+    mnuPopup1 = new QMenu(QStringLiteral("ポップアップ1"), this);
+    mnu1 = mnuPopup1->addMenu(QStringLiteral("ファイル(&F)"));
+    mnu11 = mnu1->addAction(QStringLiteral("終了(&X)"));
+    mnu12 = mnu1->addAction(QStringLiteral("トレイアイコンを終了"));
+    mnu2 = mnuPopup1->addMenu(QStringLiteral("オプション(&O)"));
+    mnu23 = mnu2->addAction(QStringLiteral("常に前面に表示"));
+    mnu21 = mnu2->addAction(QStringLiteral("トレイにアイコンで起動"));
+    mnu22 = mnu2->addAction(QStringLiteral("終了時トレイに常駐"));
+    mnu24 = mnu2->addAction(QStringLiteral("擬似NumLockをＯＮ"));
+    mnu25 = mnu2->addAction(QStringLiteral("３桁ごとに区切る"));
+    mnu3 = mnuPopup1->addAction(QStringLiteral("ヘルプ(&H)"));
+    for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25})
+        option->setCheckable(true);
+
+    connect(mnu11, &QAction::triggered, this, &Form1::mnu11_Click);
+    connect(mnu12, &QAction::triggered, this, &Form1::mnu12_Click);
+    connect(mnu23, &QAction::triggered, this, &Form1::mnu23_Click);
+    connect(mnu25, &QAction::triggered, this, &Form1::mnu25_Click);
+    connect(mnu3, &QAction::triggered, this, &Form1::mnu3_Click);
+}
+
+void Form1::placeTwips(QWidget* w, int left, int top, int width, int height) const {
+    auto px = [](int twips, int perPixel) {
+        return static_cast<int>(std::lround(static_cast<double>(twips) / perPixel));
+    };
+    w->setGeometry(px(left, twipsX_), px(top, twipsY_), px(width, twipsX_), px(height, twipsY_));
+}
+
+int Form1::LeftTwips() const { return pos().x() * twipsX_; }
+int Form1::TopTwips() const { return pos().y() * twipsY_; }
+int Form1::WidthTwips() const { return width() * twipsX_ + platform::kFrameWidthTwips; }
+int Form1::HeightTwips() const { return height() * twipsY_ + platform::kFrameHeightTwips; }
+
+void Form1::MoveTwips(int left, int top) { move(left / twipsX_, top / twipsY_); }
+
+void Form1::SetWidthTwips(int w) {
+    // Rounded up, so that a minimum width is never undercut by rounding.
+    const int client = w - platform::kFrameWidthTwips;
+    resize((client + twipsX_ - 1) / twipsX_, height());
+}
+
+void Form1::SetHeightTwips(int h) {
+    const int client = h - platform::kFrameHeightTwips;
+    resize(width(), static_cast<int>(std::lround(static_cast<double>(client) / twipsY_)));
+}
+
+void Form1::Form_Resize() {
+    if (resizing_)
+        return;
+    resizing_ = true;
+    // A maximised bar is stretched across the screen instead.
+    if (windowState() & Qt::WindowMaximized) {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        const QScreen* s = screen();
+        SetWidthTwips(s->geometry().width() * twipsX_);
+        move(s->geometry().left(), pos().y());
+    }
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowFullScreen)) {
+        resizing_ = false;
+        return;
+    }
+    if (WidthTwips() < kMinWidth)
+        SetWidthTwips(kMinWidth);
+
+    const int W = WidthTwips();
+    placeTwips(Text1, 480, 30, W - 1230, 375);
+    placeTwips(Combo1, 480, 30, W - 970, 360);
+    placeTwips(Command2, W - 450, 30, 330, 375);
+    placeTwips(Text2, 1200, 480, W - 1920, 375);
+    placeTwips(Command1, W - 660, 480, 540, 360);
+    SetHeightTwips(kHeight);
+
+    // The status strip is docked to the bottom edge across the full width.
+    const int clientWidth = width() * twipsX_;
+    const int clientHeight = height() * twipsY_;
+    placeTwips(Picture2, 0, clientHeight - kStripHeight, clientWidth, kStripHeight);
+    placeTwips(Label2, 15, 0, 1965, 315);
+    placeTwips(Label1, 2040, 0, W - 2170, 315);
+    for (QPushButton* b : {Command7, Command3, CmdPaste, CmdCopy}) {
+        const int side = std::max(8, std::min(b->width(), b->height()) - 6);
+        b->setIconSize(QSize(side, side));
+    }
+    resizing_ = false;
+}
+
+void Form1::resizeEvent(QResizeEvent*) { Form_Resize(); }
+
+void Form1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange)
+        Form_Resize();
+    QWidget::changeEvent(event);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if (watched == Text2 && t == QEvent::FocusIn) {
+        Text2_GotFocus();
+        return false;
+    }
+    if (watched == picRespond && t == QEvent::MouseMove) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        picRespond_MouseMove(static_cast<int>(m->buttons()), 0,
+                             static_cast<float>(m->position().x()),
+                             static_cast<float>(m->position().y()));
+        return true;
+    }
+    if (t == QEvent::MouseMove || t == QEvent::Enter) {
+        const std::pair<QObject*, const QString&> hints[] = {
+            {Command7, kHintMenu}, {Command3, kHintDate}, {CmdPaste, kHintPaste},
+            {CmdCopy, kHintCopy},  {Command2, kHintClear}, {Command1, kHintCalc}};
+        for (const auto& [button, hint] : hints) {
+            if (watched == button) {
+                Label1->setText(hint);
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        mnuPopup1->popup(event->globalPosition().toPoint());
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!Timer1->isActive()) {
+        Timer1->start();
+        Timer1_Timer();
+    }
+}
+
+void Form1::hideEvent(QHideEvent* event) {
+    // Resident means idle: nothing ticks while the window is hidden.
+    Timer1->stop();
+    QWidget::hideEvent(event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    bool cancel = false;
+    Form_QueryUnload(cancel, vbFormControlMenu);
+    if (cancel)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void Form1::ShowMenu() {
+    Text1->setFocus();
+    mnuPopup1->popup(QCursor::pos());
+}
+
+void Form1::Command7_Click() { ShowMenu(); }
+
+void Form1::applyInFront() {
+    // Whole twips divided by whole twips per pixel, as the window-position call takes them.
+    const int x = LeftTwips() / twipsX_;
+    const int y = TopTwips() / twipsY_;
+    const int cx = WidthTwips() / twipsX_;
+    const int cy = HeightTwips() / twipsY_;
+    ws_.SetWindowPos(this, mnu23->isChecked() ? platform::HWND_TOPMOST : platform::HWND_NOTOPMOST,
+                     x, y, cx, cy, platform::SWP_SHOWWINDOW | platform::SWP_NOACTIVATE);
+}
+
+void Form1::mnu23_Click() { applyInFront(); }
+
+void Form1::mnu25_Click() { Calculate(); }
+
+void Form1::mnu3_Click() {
+    ws_.WinHelpA(this, ws_.AppPath() + QStringLiteral("/kalnor.hlp"), platform::HELP_FINDER, 0);
+}
+
+void Form1::Command3_Click() {
+    if (!hizuke_) {
+        hizuke_ = new HizukeForm(clock_, this);
+        hizuke_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    hizuke_->show();
+    hizuke_->raise();
+    hizuke_->activateWindow();
+}
+
+void Form1::Timer1_Timer() {
+    // An evaluation fault replaces whatever the result box shows.
+    if (NumTextBox1->FlgErr() == QLatin1String(kFlagErr)) {
+        setResultColour(palette().color(QPalette::Text));
+        Text2->setText(NumTextBox1->ErrMsg());
+        setResultColour(QColor(0, 0, 255));
+    }
+    const platform::DateTime now = clock_();
+    if (now.Year != shownDate_.Year || now.Month != shownDate_.Month ||
+        now.Day != shownDate_.Day) {
+        shownDate_ = now;
+        Label2->setText(platform::Format(now, QStringLiteral("yy/mm/dd aaaa")));
+    }
+}
+
+} // namespace kalnor

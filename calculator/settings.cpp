@@ -1,1 +1,210 @@
-// placeholder
+#include "calculator/settings.h"
+
+#include "platform/numbers.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kalnor {
+namespace {
+
+constexpr std::string_view kTopKey = "Top       =";
+constexpr std::string_view kLeftKey = "Left      =";
+constexpr std::string_view kTrue = "True";
+constexpr std::string_view kFalse = "False";
+
+struct OptionKey {
+    std::string_view readPrefix; // what the reader looks for: the name and one blank
+    std::string_view writeKey;   // what the writer writes
+    bool IniSettings::*flag;
+};
+constexpr std::array<OptionKey, 5> kOptions{{
+    {"mnu21 ", "mnu21     =", &IniSettings::mnu21},
+    {"mnu22 ", "mnu22     =", &IniSettings::mnu22},
+    {"mnu23 ", "mnu23     =", &IniSettings::mnu23},
+    {"mnu24 ", "mnu24     =", &IniSettings::mnu24},
+    {"mnu25 ", "mnu25     =", &IniSettings::mnu25},
+}};
+
+// A longer line cannot be one the writer wrote; ignoring it bounds the memory per line.
+constexpr qint64 kMaxLineBytes = 4096;
+
+constexpr float kSingleMax = std::numeric_limits<float>::max();
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view trimmed(std::string_view t) {
+    while (!t.empty() && isBlank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && isBlank(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
+
+// number := [sign] (digits ["." [digits]] | "." digits) [("E"|"e"|"D"|"d") [sign] digits]
+// The leading-number conversion reports no length, so this decides that nothing follows.
+bool isWholeDecimal(std::string_view t) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < t.size() && isDigit(t[i]))
+            ++i;
+        return i - from;
+    };
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == t.size();
+}
+
+// The position a value text gives, or nothing when it is not a usable number.
+std::optional<double> positionOf(std::string_view text) {
+    text = trimmed(text);
+    if (!isWholeDecimal(text))
+        return std::nullopt;
+    const platform::LeadingNumber n = platform::LeadingNumberOf(text);
+    if (n.overflow || !std::isfinite(n.value) || std::fabs(n.value) > kSingleMax)
+        return std::nullopt;
+    return n.value;
+}
+
+void applyLine(std::string_view line, IniSettings& s) {
+    if (line.starts_with('['))
+        return;
+    for (const OptionKey& o : kOptions) {
+        if (line.starts_with(o.readPrefix)) {
+            if (line.ends_with(kTrue))
+                s.*o.flag = true;
+            return;
+        }
+    }
+    if (line.starts_with(kTopKey)) {
+        if (const auto v = positionOf(line.substr(kTopKey.size())))
+            s.Top = *v;
+    } else if (line.starts_with(kLeftKey)) {
+        if (const auto v = positionOf(line.substr(kLeftKey.size())))
+            s.Left = *v;
+    }
+}
+
+// Single precision without undefined conversions: out-of-range values clamp, NaN becomes 0.
+float toSingle(double v) {
+    if (std::isnan(v))
+        return 0;
+    if (v > kSingleMax)
+        return kSingleMax;
+    if (v < -kSingleMax)
+        return -kSingleMax;
+    return static_cast<float>(v);
+}
+
+void appendLine(QByteArray& out, std::string_view key, std::string_view value) {
+    out.append(key.data(), static_cast<qsizetype>(key.size()));
+    out.append(value.data(), static_cast<qsizetype>(value.size()));
+    out.append("\r\n");
+}
+
+bool isWritableFolder(const QString& dir) {
+    const QFileInfo fi(dir);
+    return fi.isDir() && fi.isWritable();
+}
+
+} // namespace
+
+bool FileExists(const QString& FileName) {
+    if (FileName.isEmpty())
+        return false;
+    const QFileInfo fi(FileName);
+    return fi.exists() || fi.isSymLink();
+}
+
+bool ReadSettingsFile(const QString& path, IniSettings& s) {
+    if (!FileExists(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+
+    std::array<char, kMaxLineBytes + 1> buf{}; // readLine adds a terminating NUL
+    for (;;) {
+        const qint64 n = file.readLine(buf.data(), static_cast<qint64>(buf.size()));
+        if (n <= 0)
+            break;
+        std::string_view line(buf.data(), static_cast<std::size_t>(n));
+        if (!line.ends_with('\n') && !file.atEnd()) {
+            // Too long: drop the rest of it as well.
+            qint64 m = 0;
+            do {
+                m = file.readLine(buf.data(), static_cast<qint64>(buf.size()));
+            } while (m > 0 && buf[static_cast<std::size_t>(m) - 1] != '\n');
+            continue;
+        }
+        if (line.ends_with('\n'))
+            line.remove_suffix(1);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        applyLine(line, s);
+    }
+    return true;
+}
+
+bool WriteSettingsFile(const QString& path, const IniSettings& s) {
+    QByteArray data;
+    appendLine(data, kTopKey, platform::NumberToText(toSingle(s.Top)));
+    appendLine(data, kLeftKey, platform::NumberToText(toSingle(s.Left)));
+    for (const OptionKey& o : kOptions)
+        appendLine(data, o.writeKey, s.*o.flag ? kTrue : kFalse);
+
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // commit() misses an error that surfaces when the buffer is flushed (QTBUG-75077) and would
+    // put a truncated file in place, so the data is flushed and checked first.
+    if (file.write(data) != data.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString SettingsFilePath(const QString& exeDir, const QString& configDir) {
+    return SettingsFilePath(exeDir, configDir, isWritableFolder(exeDir));
+}
+
+QString SettingsFilePath(const QString& exeDir, const QString& configDir, bool exeDirWritable) {
+    const QString inExeDir = QDir(exeDir).filePath(QString::fromLatin1(kIniFileName));
+    if (exeDirWritable || FileExists(inExeDir))
+        return inExeDir;
+    return QDir(configDir).filePath(QString::fromLatin1(kIniFileName));
+}
+
+} // namespace kalnor

@@ -4,8 +4,17 @@
 // edited text back on Enter or on leaving the control.
 //
 // Events are Qt signals; KeyPress, KeyDown and KeyUp pass their codes by reference, so a slot
-// connected directly (the default within one thread) may change or clear them.
-// TODO(cell): say here how an Undefined value is shown.
+// connected directly (the default within one thread) may change or clear them. The codes are
+// those of platform::KeyEvents. KeyPress reaches the host before the cell acts on the code: Enter
+// (13) commits and is swallowed, any other code above 32 (taken as an unsigned UTF-16 unit, so
+// every printable character counts) enters editing. Change is raised whenever the text of Text1
+// changes, and each time the cell sets it, even to the text it already shows.
+//
+// A value is shown by its text: a Number by the standard number-to-text conversion, a Text as it
+// is, Empty as an empty box. An Undefined value (=(2, =FOO(1)) is shown as an empty box too.
+//
+// Leaving the control means focus going to another widget; the window losing activation or a
+// pop-up menu opening is not leaving.
 #include "cell/propertybag.h"
 #include "evaluator/evaluator.h"
 
@@ -34,7 +43,7 @@ public:
     void setErrMsg(const QString& s);
     bool Editing() const { return editing_; }
 
-    void ReadProperties(const PropertyBag& bag);   // "Text" and "Font" through their write paths
+    void ReadProperties(const PropertyBag& bag); // "Text" and "Font" through their write paths
     void WriteProperties(PropertyBag& bag) const;
 
     QLineEdit* Text1 = nullptr; // child, fills the control
@@ -48,8 +57,15 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Text1_KeyPress(short& KeyAscii);
+    void Text1_DblClick();
+    void commit();
+    void display(const QString& s); // into Text1, always raising Change
+    QFont hostFont() const;
+
     QString instanceName_;
     Evaluator engine_;
     bool editing_ = false;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+
 namespace kalnor {
 
 class PropertyBag {

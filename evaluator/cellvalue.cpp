@@ -1,1 +1,53 @@
-// placeholder
+#include "evaluator/cellvalue.h"
+
+#include "platform/numbers.h"
+
+namespace kalnor {
+
+CellValue CellValue::Undefined() {
+    CellValue c;
+    c.v_ = UndefinedTag{};
+    return c;
+}
+
+CellValue CellValue::Number(double v) {
+    CellValue c;
+    c.v_ = v;
+    return c;
+}
+
+CellValue CellValue::Text(std::string s) {
+    CellValue c;
+    c.v_ = std::move(s);
+    return c;
+}
+
+CellValue::Kind CellValue::kind() const { return static_cast<Kind>(v_.index()); }
+
+double CellValue::number() const { return std::get<double>(v_); }
+
+const std::string& CellValue::text() const { return std::get<std::string>(v_); }
+
+std::string CellValue::toText() const {
+    switch (kind()) {
+    case Kind::Number:
+        return platform::NumberToText(number());
+    case Kind::Text:
+        return text();
+    default:
+        return {};
+    }
+}
+
+double CellValue::toNumber() const {
+    switch (kind()) {
+    case Kind::Number:
+        return number();
+    case Kind::Text:
+        return platform::LeadingNumberOf(text()).value;
+    default:
+        return 0;
+    }
+}
+
+} // namespace kalnor

@@ -1,1 +1,257 @@
-// placeholder
+#include "platform/commoncontrols.h"
+
+#include "platform/dates.h"
+
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QTextCharFormat>
+
+#include <array>
+#include <map>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+QColor toQColor(COLORREF c) {
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
+}
+
+COLORREF toColorRef(const QColor& c) {
+    return static_cast<COLORREF>(c.red()) | static_cast<COLORREF>(c.green()) << 8 |
+           static_cast<COLORREF>(c.blue()) << 16;
+}
+
+// UTC throughout: the control holds a wall-clock value, and no local daylight-saving gap may
+// make a date or time unrepresentable.
+QDateTime toQDateTime(const DateTime& d) {
+    return QDateTime(QDate(d.Year, d.Month, d.Day), QTime(d.Hour, d.Minute, d.Second), Qt::UTC);
+}
+
+const QDateTime kEarliest(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC);
+const QDateTime kLatest(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+
+std::optional<QDateTime> fromSystemTime(const SYSTEMTIME& st) {
+    const QDate date(st.wYear, st.wMonth, st.wDay);
+    const QTime time(st.wHour, st.wMinute, st.wSecond);
+    if (!date.isValid() || !time.isValid() || st.wMilliseconds > 999)
+        return std::nullopt;
+    const QDateTime result(date, time, Qt::UTC);
+    if (result < kEarliest || result > kLatest)
+        return std::nullopt;
+    return result;
+}
+
+SYSTEMTIME toSystemTime(const QDateTime& dt) {
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return {static_cast<WORD>(d.year()),   static_cast<WORD>(d.month()),
+            static_cast<WORD>(d.dayOfWeek() % 7), static_cast<WORD>(d.day()),
+            static_cast<WORD>(t.hour()),   static_cast<WORD>(t.minute()),
+            static_cast<WORD>(t.second()), 0};
+}
+
+// The picker: long or short date with a drop-down calendar or up-down arrows, or the time of
+// day, written the way Japanese Windows writes them.
+class DateTimePick : public QDateTimeEdit {
+public:
+    DateTimePick(DWORD style, const DateTime& now, QWidget* parent) : QDateTimeEdit(parent) {
+        setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+        setTimeSpec(Qt::UTC);
+        setDateTimeRange(kEarliest, kLatest);
+        if ((style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT) {
+            setDisplayFormat(QStringLiteral("H:mm:ss"));
+        } else {
+            setDisplayFormat((style & DTS_LONGDATEFORMAT) == DTS_LONGDATEFORMAT
+                                 ? QStringLiteral("yyyy年M月d日")
+                                 : QStringLiteral("yyyy/MM/dd"));
+            setCalendarPopup((style & DTS_UPDOWN) == 0);
+        }
+        setDateTime(toQDateTime(now));
+
+        const QPalette pal = palette();
+        colors[MCSC_TEXT] = toColorRef(pal.color(QPalette::Text));
+        colors[MCSC_TITLEBK] = toColorRef(pal.color(QPalette::Highlight));
+        colors[MCSC_TITLETEXT] = toColorRef(pal.color(QPalette::HighlightedText));
+        colors[MCSC_MONTHBK] = toColorRef(pal.color(QPalette::Base));
+        colors[MCSC_TRAILINGTEXT] = toColorRef(pal.color(QPalette::Disabled, QPalette::Text));
+    }
+
+    LRESULT message(UINT msg, WPARAM wParam, LPARAM lParam) {
+        switch (msg) {
+        case DTM_GETSYSTEMTIME:
+            if (lParam == 0)
+                return GDT_ERROR;
+            *reinterpret_cast<SYSTEMTIME*>(lParam) = toSystemTime(dateTime());
+            return static_cast<LRESULT>(GDT_VALID);
+        case DTM_SETSYSTEMTIME: {
+            if (wParam != GDT_VALID || lParam == 0)
+                return 0; // no "none" state without DTS_SHOWNONE
+            const auto dt = fromSystemTime(*reinterpret_cast<const SYSTEMTIME*>(lParam));
+            if (!dt)
+                return 0;
+            setDateTime(*dt);
+            return 1;
+        }
+        case DTM_GETRANGE: {
+            if (lParam == 0)
+                return 0;
+            auto* range = reinterpret_cast<SYSTEMTIME*>(lParam);
+            range[0] = minBound ? toSystemTime(*minBound) : SYSTEMTIME{};
+            range[1] = maxBound ? toSystemTime(*maxBound) : SYSTEMTIME{};
+            return static_cast<LRESULT>((minBound ? GDTR_MIN : 0) | (maxBound ? GDTR_MAX : 0));
+        }
+        case DTM_SETRANGE:
+            return setRange(wParam, reinterpret_cast<const SYSTEMTIME*>(lParam));
+        case DTM_SETMCCOLOR: {
+            if (wParam < MCSC_TEXT || wParam > MCSC_TRAILINGTEXT)
+                return -1;
+            const COLORREF old = colors[wParam];
+            colors[wParam] = static_cast<COLORREF>(lParam) & 0x00FFFFFF;
+            applyColors();
+            return static_cast<LRESULT>(old);
+        }
+        case DTM_GETMCCOLOR:
+            if (wParam < MCSC_TEXT || wParam > MCSC_TRAILINGTEXT)
+                return -1;
+            return static_cast<LRESULT>(colors[wParam]);
+        default:
+            return 0;
+        }
+    }
+
+private:
+    // A bound whose flag is missing is removed, as the message defines the whole range.
+    LRESULT setRange(WPARAM flags, const SYSTEMTIME* range) {
+        if (range == nullptr && flags != 0)
+            return 0;
+        std::optional<QDateTime> lo, hi;
+        if (flags & GDTR_MIN) {
+            lo = fromSystemTime(range[0]);
+            if (!lo)
+                return 0;
+        }
+        if (flags & GDTR_MAX) {
+            hi = fromSystemTime(range[1]);
+            if (!hi)
+                return 0;
+        }
+        minBound = lo;
+        maxBound = hi;
+        setDateTimeRange(minBound.value_or(kEarliest), maxBound.value_or(kLatest));
+        return 1;
+    }
+
+    // The pop-up calendar takes the colours through its palette (month background, day numbers,
+    // neighbouring months), its weekday formats (which would otherwise paint weekends red) and
+    // the palette of its navigation bar (title).
+    void applyColors() {
+        QCalendarWidget* calendar = calendarPopup() ? calendarWidget() : nullptr;
+        if (calendar == nullptr)
+            return;
+        QPalette pal = calendar->palette();
+        pal.setColor(QPalette::Base, toQColor(colors[MCSC_MONTHBK]));
+        pal.setColor(QPalette::Text, toQColor(colors[MCSC_TEXT]));
+        pal.setColor(QPalette::Disabled, QPalette::Text, toQColor(colors[MCSC_TRAILINGTEXT]));
+        calendar->setPalette(pal);
+        QTextCharFormat dayFormat;
+        dayFormat.setForeground(toQColor(colors[MCSC_TEXT]));
+        for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+            calendar->setWeekdayTextFormat(static_cast<Qt::DayOfWeek>(day), dayFormat);
+        if (auto* title = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+            QPalette titlePal = title->palette();
+            titlePal.setColor(QPalette::Highlight, toQColor(colors[MCSC_TITLEBK]));
+            titlePal.setColor(QPalette::HighlightedText, toQColor(colors[MCSC_TITLETEXT]));
+            title->setPalette(titlePal);
+        }
+    }
+
+    std::optional<QDateTime> minBound, maxBound;
+    std::array<COLORREF, MCSC_TRAILINGTEXT + 1> colors{};
+};
+
+// The handle table: a handle number names its control until the control is gone. QPointer
+// clears itself when a host deletes its children, so a handle never dangles.
+bool dateClassesRegistered = false;
+HWND lastHandle = 0;
+std::map<HWND, QPointer<QWidget>> windows;
+
+QWidget* widgetOf(HWND hWnd) {
+    const auto it = windows.find(hWnd);
+    if (it == windows.end())
+        return nullptr;
+    if (it->second.isNull()) {
+        windows.erase(it);
+        return nullptr;
+    }
+    return it->second.data();
+}
+
+} // namespace
+
+bool InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
+    if (picce == nullptr || picce->dwSize != sizeof(INITCOMMONCONTROLSEX))
+        return false;
+    if (picce->dwICC & ICC_DATE_CLASSES)
+        dateClassesRegistered = true;
+    return true;
+}
+
+HWND CreateWindowExA(DWORD /*dwExStyle*/, const char* lpClassName, const char* /*lpWindowName*/,
+                     DWORD dwStyle, int x, int y, int nWidth, int nHeight, QWidget* hWndParent,
+                     void* /*hMenu*/, void* /*hInstance*/, const void* lpParam) {
+    if (lpClassName == nullptr || hWndParent == nullptr || (dwStyle & WS_CHILD) == 0)
+        return 0;
+    if (!dateClassesRegistered ||
+        QString::fromLatin1(lpClassName).compare(QLatin1String(DATETIMEPICK_CLASS),
+                                                 Qt::CaseInsensitive) != 0)
+        return 0;
+    const auto* clock = static_cast<const Clock*>(lpParam);
+    const DateTime now = clock != nullptr && *clock ? (*clock)() : SystemNow();
+    auto* control = new DateTimePick(dwStyle, now, hWndParent);
+    control->setGeometry(x, y, nWidth, nHeight);
+    if (dwStyle & WS_VISIBLE)
+        control->show();
+    windows.emplace(++lastHandle, control);
+    return lastHandle;
+}
+
+bool DestroyWindow(HWND hWnd) {
+    QWidget* w = widgetOf(hWnd);
+    if (w == nullptr)
+        return false;
+    windows.erase(hWnd);
+    delete w;
+    return true;
+}
+
+bool IsWindow(HWND hWnd) { return widgetOf(hWnd) != nullptr; }
+
+bool MoveWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, bool bRepaint) {
+    QWidget* w = widgetOf(hWnd);
+    if (w == nullptr)
+        return false;
+    w->setGeometry(x, y, nWidth, nHeight);
+    if (bRepaint)
+        w->update();
+    return true;
+}
+
+LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    auto* picker = dynamic_cast<DateTimePick*>(widgetOf(hWnd));
+    return picker != nullptr ? picker->message(Msg, wParam, lParam) : 0;
+}
+
+HWND SetFocus(HWND hWnd) {
+    QWidget* w = widgetOf(hWnd);
+    if (w == nullptr)
+        return 0;
+    w->setFocus(Qt::OtherFocusReason);
+    return hWnd;
+}
+
+} // namespace platform

@@ -1,1 +1,133 @@
-// placeholder
+#include "platform/dates.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <unicode/dtfmtsym.h>
+#include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <array>
+#include <chrono>
+#include <limits>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+using namespace std::chrono;
+
+const QString kShortWithWeekday = QStringLiteral("yy/mm/dd aaaa");
+const QString kLongNumeric = QStringLiteral("yyyy/mm/dd");
+const QString kEra = QStringLiteral("ggg e年m月d日 aaaa");
+
+year_month_day ymdOf(const DateTime& d) {
+    return year{d.Year} / month{static_cast<unsigned>(d.Month)} / day{static_cast<unsigned>(d.Day)};
+}
+
+QString fromIcu(const icu::UnicodeString& s) {
+    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+}
+
+// The seven full weekday names from ICU's Japanese data, read once: the status strip asks for
+// one every 50 ms.
+const std::array<QString, 7>& weekdayNames() {
+    static const std::array<QString, 7> names = [] {
+        std::array<QString, 7> result;
+        UErrorCode status = U_ZERO_ERROR;
+        icu::DateFormatSymbols symbols(icu::Locale("ja_JP"), status);
+        int32_t count = 0;
+        const icu::UnicodeString* days = symbols.getWeekdays(
+            count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+        // ICU numbers the days from UCAL_SUNDAY = 1; index 0 is unused.
+        if (U_SUCCESS(status) && days != nullptr && count >= 8)
+            for (int i = 0; i < 7; ++i)
+                result[i] = fromIcu(days[i + 1]);
+        return result;
+    }();
+    return names;
+}
+
+// The era formatter, made once per thread (ICU formatters carry a mutable calendar). Its time
+// zone is GMT, and the dates it receives are midnight UTC, so the process's zone never shifts
+// a date. The "y=jpanyear" override makes ICU write the first year of an era as 元年.
+icu::SimpleDateFormat* eraFormatter() {
+    thread_local const std::unique_ptr<icu::SimpleDateFormat> formatter =
+        []() -> std::unique_ptr<icu::SimpleDateFormat> {
+        UErrorCode status = U_ZERO_ERROR;
+        auto f = std::make_unique<icu::SimpleDateFormat>(
+            icu::UnicodeString::fromUTF8("GGGGy年M月d日 EEEE"), icu::UnicodeString("y=jpanyear"),
+            icu::Locale("ja_JP@calendar=japanese"), status);
+        if (U_FAILURE(status))
+            return nullptr;
+        f->adoptTimeZone(icu::TimeZone::getGMT()->clone());
+        // Proleptic Gregorian throughout, as std::chrono counts days.
+        if (auto* gregorian = dynamic_cast<icu::GregorianCalendar*>(
+                const_cast<icu::Calendar*>(f->getCalendar()))) {
+            UErrorCode changeStatus = U_ZERO_ERROR;
+            gregorian->setGregorianChange(-std::numeric_limits<double>::max(), changeStatus);
+        }
+        return f;
+    }();
+    return formatter.get();
+}
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
+DateTime SystemNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+}
+
+Clock SystemClock() { return &SystemNow; }
+
+std::optional<DateTime> DateFromText(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d{1,4})/(\d{1,2})/(\d{1,2})(?:\s+(\d{1,2}):(\d{1,2}):(\d{1,2}))?\s*$)"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    DateTime d{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+               m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()};
+    if (d.Year < 1 || !ymdOf(d).ok() || d.Hour > 23 || d.Minute > 59 || d.Second > 59)
+        return std::nullopt;
+    return d;
+}
+
+QString Format(const DateTime& d, const QString& pattern) {
+    if (!ymdOf(d).ok())
+        return {};
+    if (pattern == kShortWithWeekday)
+        return twoDigits(((d.Year % 100) + 100) % 100) + u'/' + twoDigits(d.Month) + u'/' +
+               twoDigits(d.Day) + u' ' + weekdayNames()[WeekdayOf(d)];
+    if (pattern == kLongNumeric)
+        return QStringLiteral("%1/%2/%3")
+            .arg(d.Year, 4, 10, QLatin1Char('0'))
+            .arg(twoDigits(d.Month), twoDigits(d.Day));
+    if (pattern == kEra) {
+        icu::SimpleDateFormat* f = eraFormatter();
+        if (f == nullptr)
+            return {};
+        const auto days = sys_days(ymdOf(d)).time_since_epoch().count();
+        icu::UnicodeString out;
+        f->format(static_cast<UDate>(days) * U_MILLIS_PER_DAY, out);
+        return fromIcu(out);
+    }
+    return {};
+}
+
+long long DateDiffDays(const DateTime& a, const DateTime& b) {
+    return (sys_days(ymdOf(b)) - sys_days(ymdOf(a))).count();
+}
+
+int WeekdayOf(const DateTime& d) {
+    return static_cast<int>(weekday(sys_days(ymdOf(d))).c_encoding());
+}
+
+} // namespace platform

@@ -1,16 +1,35 @@
 #pragma once
 // Windows-style keyboard events for a single-line text box. Installed on a QLineEdit, it turns
 // each QKeyEvent into KeyDown(KeyCode, Shift), KeyPress(KeyAscii) and KeyUp(KeyCode, Shift) with
-// the codes a Windows handler expects (letters 65-90 whatever the case, digits 48-57, Enter 13,
-// Escape 27, Backspace 8; Shift 1, Ctrl 2, Alt 4; KeyAscii as typed, 1-26 for Ctrl+letter).
+// the codes a Windows handler expects:
+//   KeyCode   letters 65-90 whatever the case, digits 48-57 (number pad 96-105), Backspace 8,
+//             Tab 9, Enter 13, Shift 16, Ctrl 17, Alt 18, Escape 27, Space 32, PageUp/PageDown
+//             33/34, End 35, Home 36, arrows 37-40, Insert 45, Delete 46, F1-F24 112-135;
+//             punctuation by the key it sits on in the US layout (";" 186 ... "'" 222).
+//   Shift     1 Shift, 2 Ctrl, 4 Alt, added; a modifier key counts itself on its KeyDown only.
+//   KeyAscii  the UTF-16 code unit as typed for a printable key (as a signed 16-bit value, so
+//             units from 0x8000 are negative), 1-26 for Ctrl+letter, 13 Enter, 27 Escape,
+//             8 Backspace (Ctrl+Enter 10, Ctrl+Backspace 127). A character beyond 16 bits is
+//             passed as its first (high surrogate) unit: left as it is, the whole character is
+//             typed; cleared, nothing; changed, the new code.
+//
+// For one key: KeyDown, then KeyPress if the key types a character, then the box gets the key
+// (unless swallowed), and KeyUp on release. Held keys repeat KeyDown and KeyPress, not KeyUp.
+// Tab is left to focus navigation and raises nothing. Alt chords raise KeyDown/KeyUp but type
+// nothing. Changes to KeyCode and Shift in the handlers are not acted on.
 //
 // The arguments are references: connect with Qt::DirectConnection (the default for objects of
 // one thread) and change them in the slot. A KeyAscii set to 0 swallows the key, a changed code
-// types the new character instead. Keys without a character (arrows, Delete, Home, End) reach the
-// box untouched. The box's own shortcut for a swallowed character does not fire, and the input
-// method is switched off on the box so that every typed key passes the handler.
+// types the new character instead (a changed control code gives its key: 8 Backspace, 13 Enter,
+// 1-26 the Ctrl+letter chord). Keys without a character (arrows, Delete, Home, End, Shift+Insert)
+// reach the box untouched. A key with a character is taken from the window's shortcuts, and the
+// box's own binding for it (Ctrl+V paste, Ctrl+A select all...) runs only if the handler left the
+// code as it was. The input method is switched off on the box; text it still commits is fed
+// through KeyPress character by character, so every typed character passes the handler.
 #include <QObject>
+#include <QStringList>
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace platform {
@@ -29,7 +48,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool keyPress(const QKeyEvent& e); // true: the box does not get the event
+    bool pressCharacters(const QStringList& chars, bool eventTypesThem);
+    void typeText(const QString& s);
+    void typeCode(short code);
+    void inject(QKeyEvent& e);
+
     QLineEdit* box_;
+    bool injecting_ = false; // our own replacement events pass the filter
 };
 
 } // namespace platform

@@ -1,29 +1,39 @@
 #pragma once
 // Locale-independent number services: the standard number-to-text conversion, the leading-number
-// conversion of a token, and the grouped pattern "####,###,###.######".
+// conversion of a token, and the grouped pattern "####,###,###.######". Standard library only
+// (std::to_chars / std::from_chars), so the result never depends on the C or Qt locale.
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 // At most 15 significant digits, "." as point, no grouping, no trailing zeros, "-" for negative
-// numbers (negative zero is "0"). Exponent form ("1E+20", "1.5E-07") when the decimal exponent is
-// below -4 or at least 15.
+// numbers (negative zero is "0"). Exponent form ("1E+20", "1.5E-07": mantissa, "E", sign, at
+// least two digits) when the decimal exponent after rounding is below -4 or at least 15.
+// Expects a finite value.
 std::string NumberToText(double v);
 
 struct LeadingNumber {
-    double value = 0;      // 0 when the token has no leading number
+    double value = 0;      // 0 when the token has no leading number, and on overflow
     bool overflow = false; // the number does not fit a double (1e400)
 };
 
 // The leading number of a token: optional sign, digits with at most one ".", an optional exponent
-// (E or D, either case, optional sign); "&H" hexadecimal and "&O" octal integers. Reading stops at
-// the first character that does not fit.
+// (E or D, either case, optional sign, digits); "&H" hexadecimal and "&O" octal integers (prefix
+// letter in either case, no sign). Reading stops at the first character that does not fit; a
+// token without a leading number gives 0. A number too small for a double reads as 0.
+// "&H" and "&O" read an unsigned integer of any length: there is no 32-bit wrap-around
+// (&HFFFFFFFF is 4294967295, never -1); beyond 2^64 the value is the nearest double (octal:
+// accumulated in double precision), and beyond the double range it is an overflow.
 LeadingNumber LeadingNumberOf(std::string_view token);
 
-// The pattern "####,###,###.######": integer digits grouped by three, at most six decimals
-// rounded half away from zero, trailing zeros dropped, no digit before the point when the integer
-// part is 0, the point always written. 1234.5 -> "1,234.5", 0.5 -> ".5", 1234 -> "1,234.".
+// The pattern "####,###,###.######": integer digits grouped by three with ",", at most six
+// decimals rounded half away from zero on the value's 15 significant decimal digits, trailing
+// zeros dropped, no digit before the point when the integer part is 0, the point always
+// written, no minus sign when the value rounds to zero. Digits beyond the 15th are zeros.
+// 1234.5 -> "1,234.5", 0.5 -> ".5", 1234 -> "1,234.", 0 -> ".", -1E20 ->
+// "-100,000,000,000,000,000,000.". The caller drops the trailing "." when it wants to.
+// Expects a finite value.
 std::string FormatGrouped(double v);
 
 } // namespace platform

@@ -1,1 +1,51 @@
-// placeholder
+#pragma once
+// The desktop services on Qt: stay-on-top window hint, QSystemTrayIcon, QLockFile, QMessageBox,
+// the clipboard and the desktop's handler for the help page.
+#include "platform/windowsystem.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class QLockFile;
+
+namespace platform {
+
+class QtWindowSystem : public QObject, public WindowSystem {
+    Q_OBJECT
+public:
+    QtWindowSystem();
+    ~QtWindowSystem() override;
+
+    bool SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int Y, int cx, int cy,
+                      unsigned uFlags) override;
+    bool WinHelpA(QWidget* hWndMain, const QString& lpHelpFile, unsigned uCommand,
+                  std::uintptr_t dwData) override;
+    bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) override;
+    void SetTrayMenu(QMenu* menu) override;
+    bool TrayAvailable() override;
+    bool PrevInstance() override;
+    void MsgBox(const QString& prompt) override;
+    void AppActivate(const QString& title) override;
+    QString ClipboardGetText() override;
+    void ClipboardSetText(const QString& text) override;
+    QString AppPath() override;
+    QString UserConfigPath() override;
+    void End() override;
+
+    // The help page for a help file path: "x/kalnor.hlp" -> "x/kalnor.html" when it exists,
+    // else the installed copy; empty when there is none.
+    static QString HelpPageFor(const QString& helpFile);
+
+private:
+    void trayActivated(QSystemTrayIcon::ActivationReason reason);
+
+    std::unique_ptr<QLockFile> instanceLock_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QPointer<QWidget> trayTarget_;
+    QPointer<QMenu> trayMenu_;
+};
+
+} // namespace platform

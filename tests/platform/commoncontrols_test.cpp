@@ -1,1 +1,238 @@
+#include "platform/commoncontrols.h"
+
+#include "platform/dates.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+constexpr DWORD kLongCalendar = 0x50000004;
+constexpr DWORD kShortCalendar = 0x50000000;
+constexpr DWORD kLongUpDown = 0x50000005;
+constexpr DWORD kShortUpDown = 0x50000001;
+constexpr DWORD kTime = 0x50000009;
+
+const DateTime kNow{2026, 12, 20, 18, 30, 5};
+
+bool operator==(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDayOfWeek == b.wDayOfWeek &&
+           a.wDay == b.wDay && a.wHour == b.wHour && a.wMinute == b.wMinute &&
+           a.wSecond == b.wSecond && a.wMilliseconds == b.wMilliseconds;
+}
+
+SYSTEMTIME ST(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD dow = 0) {
+    return {y, mo, dow, d, h, mi, s, 0};
+}
+
+template <typename T> LPARAM ptr(T* p) { return reinterpret_cast<LPARAM>(p); }
+
+class CommonControls : public testing::Test {
+protected:
+    void SetUp() override {
+        const INITCOMMONCONTROLSEX icc{8, ICC_DATE_CLASSES};
+        ASSERT_TRUE(InitCommonControlsEx(&icc));
+        host->resize(200, 24);
+    }
+
+    HWND create(DWORD style, int width = 185, int height = 24) {
+        return CreateWindowExA(0, "SysDateTimePick32", "", style, 0, 0, width, height, host.get(),
+                               nullptr, nullptr, &clock);
+    }
+
+    QDateTimeEdit* control() const { return host->findChild<QDateTimeEdit*>(); }
+
+    SYSTEMTIME get(HWND h) {
+        SYSTEMTIME st{};
+        EXPECT_EQ(SendMessageA(h, DTM_GETSYSTEMTIME, 0, ptr(&st)), 0);
+        return st;
+    }
+
+    Clock clock = [] { return kNow; };
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+};
+
+TEST_F(CommonControls, InitNeedsTheRecordSize) {
+    const INITCOMMONCONTROLSEX wrongSize{16, ICC_DATE_CLASSES};
+    EXPECT_FALSE(InitCommonControlsEx(&wrongSize));
+    EXPECT_FALSE(InitCommonControlsEx(nullptr));
+}
+
+TEST_F(CommonControls, CreatesOnlyPickerChildren) {
+    EXPECT_EQ(CreateWindowExA(0, "Button", "", kLongCalendar, 0, 0, 10, 10, host.get(), nullptr,
+                              nullptr, nullptr),
+              0);
+    EXPECT_EQ(CreateWindowExA(0, "SysDateTimePick32", "", 0x10000004, 0, 0, 10, 10, host.get(),
+                              nullptr, nullptr, nullptr),
+              0); // not WS_CHILD
+    EXPECT_EQ(CreateWindowExA(0, "SysDateTimePick32", "", kLongCalendar, 0, 0, 10, 10, nullptr,
+                              nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(control(), nullptr);
+
+    const HWND h = create(kLongCalendar, 150, 20);
+    ASSERT_NE(h, 0);
+    ASSERT_NE(control(), nullptr);
+    EXPECT_EQ(control()->parentWidget(), host.get());
+    EXPECT_EQ(control()->geometry(), QRect(0, 0, 150, 20));
+    EXPECT_FALSE(control()->isHidden());
+}
+
+TEST_F(CommonControls, StylesChooseFormatAndCalendar) {
+    struct {
+        DWORD style;
+        const char* shown;
+        bool calendar;
+    } cases[] = {
+        {kLongCalendar, "2026年12月20日", true}, {kShortCalendar, "2026/12/20", true},
+        {kLongUpDown, "2026年12月20日", false},  {kShortUpDown, "2026/12/20", false},
+        {kTime, "18:30:05", false},
+    };
+    for (const auto& c : cases) {
+        const HWND h = create(c.style);
+        ASSERT_NE(h, 0);
+        QDateTimeEdit* edit = control();
+        EXPECT_EQ(edit->lineEdit()->text(), QString::fromUtf8(c.shown)) << std::hex << c.style;
+        EXPECT_EQ(edit->calendarPopup(), c.calendar) << std::hex << c.style;
+        EXPECT_EQ(get(h), ST(2026, 12, 20, 18, 30, 5, 0)) << std::hex << c.style;
+        DestroyWindow(h);
+    }
+}
+
+TEST_F(CommonControls, WithoutAClockStartsOnTheSystemTime) {
+    const DateTime before = SystemNow();
+    const HWND h = CreateWindowExA(0, "SysDateTimePick32", "", kLongCalendar, 0, 0, 100, 20,
+                                   host.get(), nullptr, nullptr, nullptr);
+    const DateTime after = SystemNow();
+    const SYSTEMTIME st = get(h);
+    const DateTime shown{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
+    EXPECT_LE(before, shown);
+    EXPECT_LE(shown, after);
+}
+
+TEST_F(CommonControls, SystemTimeRoundTripsAndRejectsNoDate) {
+    const HWND h = create(kLongCalendar);
+    SYSTEMTIME in = ST(1996, 9, 16, 14, 0, 0, /*ignored*/ 5);
+    EXPECT_EQ(SendMessageA(h, DTM_SETSYSTEMTIME, GDT_VALID, ptr(&in)), 1);
+    EXPECT_EQ(get(h), ST(1996, 9, 16, 14, 0, 0, 1)); // a Monday
+    EXPECT_EQ(control()->lineEdit()->text(), QString::fromUtf8("1996年9月16日"));
+
+    for (SYSTEMTIME bad : {ST(2023, 2, 29), ST(0, 0, 0), ST(2026, 12, 20, 24), ST(1500, 1, 1)}) {
+        EXPECT_EQ(SendMessageA(h, DTM_SETSYSTEMTIME, GDT_VALID, ptr(&bad)), 0);
+        EXPECT_EQ(get(h), ST(1996, 9, 16, 14, 0, 0, 1));
+    }
+    EXPECT_EQ(SendMessageA(h, DTM_SETSYSTEMTIME, GDT_NONE, 0), 0);
+}
+
+TEST_F(CommonControls, RangeFlagsNameTheBoundsThatHold) {
+    const HWND h = create(kLongCalendar);
+    SYSTEMTIME range[2];
+    range[0] = range[1] = ST(1, 1, 1, 1, 1, 1, 1);
+    EXPECT_EQ(SendMessageA(h, DTM_GETRANGE, 0, ptr(range)), 0);
+    EXPECT_EQ(range[0], SYSTEMTIME{});
+    EXPECT_EQ(range[1], SYSTEMTIME{});
+
+    SYSTEMTIME set[2] = {ST(2026, 12, 1), ST(2026, 12, 31, 23, 59, 59)};
+    EXPECT_EQ(SendMessageA(h, DTM_SETRANGE, GDTR_MIN, ptr(set)), 1);
+    EXPECT_EQ(SendMessageA(h, DTM_GETRANGE, 0, ptr(range)), GDTR_MIN);
+    EXPECT_EQ(range[0], ST(2026, 12, 1, 0, 0, 0, 2));
+    EXPECT_EQ(range[1], SYSTEMTIME{});
+
+    EXPECT_EQ(SendMessageA(h, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, ptr(set)), 1);
+    EXPECT_EQ(SendMessageA(h, DTM_GETRANGE, 0, ptr(range)), GDTR_MIN | GDTR_MAX);
+    EXPECT_EQ(range[1], ST(2026, 12, 31, 23, 59, 59, 4));
+
+    // The message states the whole range: a bound without its flag goes.
+    EXPECT_EQ(SendMessageA(h, DTM_SETRANGE, GDTR_MAX, ptr(set)), 1);
+    EXPECT_EQ(SendMessageA(h, DTM_GETRANGE, 0, ptr(range)), GDTR_MAX);
+    EXPECT_EQ(range[0], SYSTEMTIME{});
+
+    // A flagged bound that is no date leaves the range as it was.
+    SYSTEMTIME bad[2] = {SYSTEMTIME{}, ST(2027, 1, 1)};
+    EXPECT_EQ(SendMessageA(h, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, ptr(bad)), 0);
+    EXPECT_EQ(SendMessageA(h, DTM_GETRANGE, 0, ptr(range)), GDTR_MAX);
+    EXPECT_EQ(range[1], ST(2026, 12, 31, 23, 59, 59, 4));
+}
+
+TEST_F(CommonControls, RangeKeepsTheValueInside) {
+    const HWND h = create(kLongCalendar);
+    SYSTEMTIME set[2] = {ST(2027, 1, 1), ST(2027, 1, 31)};
+    SendMessageA(h, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, ptr(set));
+    EXPECT_EQ(get(h).wYear, 2027);
+    SYSTEMTIME late = ST(2030, 1, 1);
+    SendMessageA(h, DTM_SETSYSTEMTIME, GDT_VALID, ptr(&late));
+    const SYSTEMTIME st = get(h);
+    EXPECT_EQ((QDate(st.wYear, st.wMonth, st.wDay)), QDate(2027, 1, 31));
+}
+
+TEST_F(CommonControls, CalendarColoursAreKeptAndApplied) {
+    const HWND h = create(kLongCalendar);
+    const struct {
+        WPARAM part;
+        COLORREF color;
+    } cases[] = {{MCSC_TEXT, 0x000000FF},
+                 {MCSC_TITLEBK, 0x00FF0000},
+                 {MCSC_TITLETEXT, 0x0000FF00},
+                 {MCSC_MONTHBK, 0x00E0E0E0},
+                 {MCSC_TRAILINGTEXT, 0x00808080}};
+    for (const auto& c : cases) {
+        const LRESULT old = SendMessageA(h, DTM_GETMCCOLOR, c.part, 0);
+        EXPECT_EQ(SendMessageA(h, DTM_SETMCCOLOR, c.part, static_cast<LPARAM>(c.color)), old);
+        EXPECT_EQ(SendMessageA(h, DTM_GETMCCOLOR, c.part, 0), static_cast<LRESULT>(c.color));
+    }
+    EXPECT_EQ(SendMessageA(h, DTM_GETMCCOLOR, 0, 0), -1);
+    EXPECT_EQ(SendMessageA(h, DTM_SETMCCOLOR, 6, 0), -1);
+
+    QCalendarWidget* calendar = control()->calendarWidget();
+    const QPalette pal = calendar->palette();
+    EXPECT_EQ(pal.color(QPalette::Text), QColor(255, 0, 0)); // COLORREF is 0x00BBGGRR
+    EXPECT_EQ(pal.color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(pal.color(QPalette::Disabled, QPalette::Text), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(255, 0, 0));
+    const auto* title = calendar->findChild<QWidget*>("qt_calendar_navigationbar");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->palette().color(QPalette::Highlight), QColor(0, 0, 255));
+    EXPECT_EQ(title->palette().color(QPalette::HighlightedText), QColor(0, 255, 0));
+}
+
+TEST_F(CommonControls, HandlesNameLiveControlsOnly) {
+    const HWND first = create(kLongCalendar);
+    ASSERT_TRUE(IsWindow(first));
+    EXPECT_TRUE(MoveWindow(first, 2, 3, 90, 21, true));
+    EXPECT_EQ(control()->geometry(), QRect(2, 3, 90, 21));
+
+    EXPECT_TRUE(DestroyWindow(first));
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(control(), nullptr);
+    EXPECT_FALSE(DestroyWindow(first));
+    EXPECT_FALSE(MoveWindow(first, 0, 0, 1, 1, false));
+    EXPECT_EQ(SetFocus(first), 0);
+    SYSTEMTIME st{};
+    EXPECT_EQ(SendMessageA(first, DTM_GETSYSTEMTIME, 0, ptr(&st)), 0);
+    EXPECT_FALSE(IsWindow(0));
+
+    const HWND second = create(kLongCalendar);
+    EXPECT_NE(second, first); // never reused
+    host.reset();             // the host takes its children with it
+    EXPECT_FALSE(IsWindow(second));
+    EXPECT_FALSE(DestroyWindow(second));
+}
+
+TEST_F(CommonControls, SetFocusGivesTheControlTheKeyboard) {
+    const HWND h = create(kLongCalendar);
+    host->show();
+    QApplication::setActiveWindow(host.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    EXPECT_EQ(SetFocus(h), h);
+    EXPECT_TRUE(control()->hasFocus());
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// What the calculator does with what is typed: the key filter, pseudo-NumLock, the expression
+// check, evaluation through the hidden cell, the result's format, history, clipboard, all clear.
+#include "calculator/form1.h"
+
+#include "cell/numtextbox.h"
+#include "platform/numbers.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace kalnor {
+
+namespace {
+
+constexpr short kCtrlMask = 2;
+constexpr short vbKeyC = 67, vbKeyM = 77, vbKeyV = 86;
+constexpr short kBackspace = 8, kEnter = 13, kEscape = 27;
+
+// The right-hand letters as a keypad. Applied row by row, each row seeing what the rows before
+// left, so a typed "0" ends as "*" and a typed "m" as "0".
+struct NumLockRow {
+    char typed1, typed2, becomes;
+};
+constexpr NumLockRow kNumLock[] = {
+    {'j', 'J', '1'}, {'k', 'K', '2'}, {'l', 'L', '3'}, {'u', 'U', '4'}, {'i', 'I', '5'},
+    {'o', 'O', '6'}, {'7', '7', '7'}, {'8', '8', '8'}, {'9', '9', '9'}, {'.', '>', '.'},
+    {'/', '?', '/'}, {';', '+', '+'}, {'p', 'P', '-'}, {'0', '0', '*'}, {'m', 'M', '0'},
+};
+
+bool isOneOf(QChar c, const char* set) {
+    for (; *set; ++set)
+        if (c == QLatin1Char(*set))
+            return true;
+    return false;
+}
+
+enum class Check { Passed, Failed, FailedFocusText1 };
+
+// Only counts parentheses; an opening one must follow an operator or another opening one, and
+// no operator may stand before "^", "/", "*" or ")".
+Check CheckExpression(const QString& expression) {
+    const QString s = QLatin1Char('(') + expression + QLatin1Char(')');
+    qsizetype openings = 0, closings = 0;
+    // 0-based: the added final ")" is never the current character.
+    for (qsizetype i = 0; i + 1 < s.size(); ++i) {
+        const QChar x = s[i], y = s[i + 1];
+        if (x == QLatin1Char('(')) {
+            ++openings;
+            if (i > 0 && !isOneOf(s[i - 1], "^-/*+("))
+                return Check::Failed;
+        }
+        if (isOneOf(x, "(+-^/*") && isOneOf(y, "^/*)"))
+            return Check::FailedFocusText1;
+        if (x == QLatin1Char(')'))
+            ++closings;
+    }
+    return openings == closings + 1 ? Check::Passed : Check::Failed;
+}
+
+} // namespace
+
+void Form1::setResultColour(const QColor& c) {
+    QPalette p = Text2->palette();
+    p.setColor(QPalette::Text, c);
+    Text2->setPalette(p);
+}
+
+void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
+    if (Shift != kCtrlMask)
+        return;
+    if (KeyCode == vbKeyV)
+        PasteExpression();
+    else if (KeyCode == vbKeyC)
+        CopyResult();
+    else if (KeyCode == vbKeyM)
+        ShowMenu();
+}
+
+void Form1::Text1_KeyPress(short& KeyAscii) {
+    if (NumTextBox1->FlgErr() == QLatin1String(kFlagErr))
+        NumTextBox1->setText(QStringLiteral("=0"));
+    NumTextBox1->setFlgErr(QString::fromLatin1(kFlagNonErr));
+    Text2->setText(QString::fromStdString(NumTextBox1->Value().toText()));
+    Text1->setFocus();
+
+    if (mnu24->isChecked()) {
+        Label1->setText(QStringLiteral("Num Lock ON"));
+        for (const NumLockRow& row : kNumLock) {
+            if (KeyAscii == row.typed1 || KeyAscii == row.typed2)
+                KeyAscii = row.becomes;
+        }
+    }
+
+    if (KeyAscii == kEscape) {
+        AllClear();
+        KeyAscii = 0;
+    } else if (KeyAscii == '=' || KeyAscii == kEnter) {
+        Calculate();
+        KeyAscii = 0;
+    } else if (KeyAscii == kBackspace) {
+    } else if (KeyAscii == '^' || (KeyAscii >= '(' && KeyAscii <= '9' && KeyAscii != ',')) {
+    } else {
+        KeyAscii = 0;
+    }
+}
+
+void Form1::Text1_Change() { setResultColour(QColor(0, 0, 255)); }
+
+void Form1::Text2_GotFocus() { Text1->setFocus(); }
+
+void Form1::Combo1_Click(int index) {
+    Text1->setText(Combo1->itemText(index));
+    Text1->setFocus();
+}
+
+void Form1::Command1_Click() { Calculate(); }
+void Form1::Command2_Click() { AllClear(); }
+void Form1::CmdCopy_Click() { CopyResult(); }
+void Form1::CmdPaste_Click() { PasteExpression(); }
+
+void Form1::Calculate() {
+    const QString expression = Text1->text();
+    Combo1->insertItem(0, expression);
+    setResultColour(QColor(0, 0, 255));
+    NumTextBox1->setFlgErr(QString::fromLatin1(kFlagNonErr));
+
+    const Check check = CheckExpression(expression);
+    if (check != Check::Passed) {
+        if (check == Check::FailedFocusText1)
+            Text1->setFocus();
+        Text2->setText(kErrorDisplay);
+        NumTextBox1->setText(QStringLiteral("=0"));
+        return;
+    }
+
+    NumTextBox1->setText(QLatin1Char('=') + expression);
+    setResultColour(palette().color(QPalette::Text));
+    const double v = NumTextBox1->Value().toNumber();
+    Text2->setText(QString::fromStdString(platform::NumberToText(v)));
+    if (mnu25->isChecked() && v <= 1E10) {
+        QString grouped = QString::fromStdString(platform::FormatGrouped(v));
+        if (v - std::floor(v) == 0)
+            grouped.chop(1); // the trailing "."
+        Text2->setText(grouped);
+    }
+    Text1->setFocus();
+}
+
+void Form1::AllClear() {
+    Text1->setText(QString());
+    setResultColour(palette().color(QPalette::Text));
+    Text2->setText(QStringLiteral("0"));
+    NumTextBox1->setText(QStringLiteral("=0"));
+    Text1->setFocus();
+}
+
+void Form1::CopyResult() {
+    ws_.ClipboardSetText(Text2->text());
+    Text1->setFocus();
+}
+
+void Form1::PasteExpression() {
+    Text1->setText(ws_.ClipboardGetText());
+    // The caret goes to position 1000, which the box limits to the end of the text.
+    Text1->setCursorPosition(std::min<int>(1000, static_cast<int>(Text1->text().size())));
+    Text1->setFocus();
+}
+
+} // namespace kalnor

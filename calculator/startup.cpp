@@ -1,0 +1,150 @@
+// Start-up, the settings file, the notification icon and the ways the program hides or ends.
+#include "calculator/form1.h"
+
+#include "calculator/settings.h"
+#include "cell/numtextbox.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kalnor {
+
+bool Form1::Form_Load() {
+    if (ws_.PrevInstance()) {
+        ws_.MsgBox(kAlreadyRunning);
+        return false;
+    }
+    twipsX_ = platform::TwipsPerPixelX(this);
+    twipsY_ = platform::TwipsPerPixelY(this);
+    IniRead();
+
+    TrayIconData.cbSize = 88;
+    TrayIconData.hWnd = picRespond;
+    TrayIconData.uID = 0;
+    TrayIconData.uFlags = platform::NIF_MESSAGE | platform::NIF_ICON | platform::NIF_TIP;
+    TrayIconData.uCallbackMessage = platform::WM_MOUSEMOVE;
+    TrayIconData.hIcon = windowIcon();
+    const QByteArray tip = kCaption.toUtf8();
+    TrayIconData.szTip.fill('\0');
+    std::memcpy(TrayIconData.szTip.data(), tip.constData(),
+                std::min<size_t>(tip.size(), TrayIconData.szTip.size() - 1));
+    ws_.SetTrayMenu(mnuPopup1);
+    ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
+
+    show();
+    NumTextBox1->setText(QStringLiteral("=0"));
+    Text1->setFocus();
+    SetHeightTwips(1600);
+    applyInFront();
+    if (!mnu23->isChecked())
+        Text1->setFocus();
+    // Without a notification area a hidden window could never be brought back.
+    if (mnu21->isChecked() && ws_.TrayAvailable()) {
+        Text1->setFocus();
+        hide();
+    }
+    return true;
+}
+
+QString Form1::SettingsPath() { return SettingsFilePath(ws_.AppPath(), ws_.UserConfigPath()); }
+
+void Form1::centre() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    MoveTwips(screen.width() * twipsX_ / 2 - WidthTwips() / 2, screen.height() * twipsY_ / 2 - 800);
+}
+
+void Form1::IniRead() {
+    IniSettings s;
+    s.Top = TopTwips();
+    s.Left = LeftTwips();
+    s.mnu21 = mnu21->isChecked();
+    s.mnu22 = mnu22->isChecked();
+    s.mnu23 = mnu23->isChecked();
+    s.mnu24 = mnu24->isChecked();
+    s.mnu25 = mnu25->isChecked();
+    if (!ReadSettingsFile(SettingsPath(), s)) {
+        centre();
+        return;
+    }
+    mnu21->setChecked(s.mnu21);
+    mnu22->setChecked(s.mnu22);
+    mnu23->setChecked(s.mnu23);
+    mnu24->setChecked(s.mnu24);
+    mnu25->setChecked(s.mnu25);
+    MoveTwips(static_cast<int>(s.Left), static_cast<int>(s.Top));
+
+    // A position saved on a monitor since removed would leave the window out of reach.
+    const QRect frame(pos(), QSize(WidthTwips() / twipsX_, HeightTwips() / twipsY_));
+    const auto screens = QGuiApplication::screens();
+    const bool visible = std::any_of(screens.begin(), screens.end(), [&](const QScreen* sc) {
+        return sc->geometry().intersects(frame);
+    });
+    if (!visible)
+        centre();
+}
+
+void Form1::IniWrite() {
+    IniSettings s;
+    s.Top = TopTwips();
+    s.Left = LeftTwips();
+    s.mnu21 = mnu21->isChecked();
+    s.mnu22 = mnu22->isChecked();
+    s.mnu23 = mnu23->isChecked();
+    s.mnu24 = mnu24->isChecked();
+    s.mnu25 = mnu25->isChecked();
+    WriteSettingsFile(SettingsPath(), s);
+}
+
+void Form1::Form_QueryUnload(bool& Cancel, int UnloadMode) {
+    IniWrite();
+    if (UnloadMode == vbAppWindows) {
+        ws_.End();
+        return;
+    }
+    // Resident in the notification area, if there is one to come back from.
+    if (mnu22->isChecked() && ws_.TrayAvailable()) {
+        ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
+        hide();
+        Cancel = true;
+        return;
+    }
+    ws_.Shell_NotifyIconA(platform::NIM_DELETE, TrayIconData);
+    ws_.End();
+}
+
+void Form1::SessionEnding() {
+    bool cancel = false;
+    Form_QueryUnload(cancel, vbAppWindows);
+}
+
+void Form1::mnu11_Click() { close(); }
+
+void Form1::mnu12_Click() {
+    ws_.Shell_NotifyIconA(platform::NIM_DELETE, TrayIconData);
+    if (!isVisible()) {
+        IniWrite();
+        ws_.End();
+    }
+}
+
+void Form1::picRespond_MouseMove(int, int, float X, float) {
+    switch (static_cast<int>(X)) {
+    case platform::WM_LBUTTONDOWN:
+        show();
+        ws_.AppActivate(kCaption);
+        break;
+    case platform::WM_RBUTTONDOWN:
+        mnuPopup1->popup(QCursor::pos());
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace kalnor

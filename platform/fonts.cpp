@@ -1,0 +1,17 @@
+#include "platform/fonts.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace platform {
+
+void InstallFontSubstitutions() {
+    const QStringList gothic = {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
+                                QStringLiteral("Noto Sans CJK JP")};
+    const QStringList mincho = {QStringLiteral("IPAPMincho"), QStringLiteral("IPAMincho"),
+                                QStringLiteral("Noto Serif CJK JP")};
+    QFont::insertSubstitutions(kGothic, gothic);
+    QFont::insertSubstitutions(kPMincho, mincho);
+}
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// A WindowSystem that records what the window asks of the desktop.
+#include "platform/windowsystem.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+struct RecordingWindowSystem : platform::WindowSystem {
+    QStringList calls; // one line per call, in order
+
+    struct Pos {
+        int insertAfter, x, y, cx, cy;
+        unsigned flags;
+    };
+    QList<Pos> positions;
+    QString helpFile;
+    unsigned helpCommand = 0;
+    platform::NOTIFYICONDATA lastTray;
+    bool trayShown = false;
+    bool otherCopyRunning = false;
+    bool trayAvailable = true;
+    QString clipboard;
+    QString appPath;
+    QString configPath;
+    int ended = 0;
+
+    bool SetWindowPos(QWidget*, int after, int x, int y, int cx, int cy, unsigned f) override {
+        positions.push_back({after, x, y, cx, cy, f});
+        calls << QStringLiteral("SetWindowPos %1").arg(after);
+        return true;
+    }
+    bool WinHelpA(QWidget*, const QString& file, unsigned command, std::uintptr_t) override {
+        helpFile = file;
+        helpCommand = command;
+        calls << QStringLiteral("WinHelpA");
+        return true;
+    }
+    bool Shell_NotifyIconA(unsigned message, const platform::NOTIFYICONDATA& data) override {
+        lastTray = data;
+        calls << (message == platform::NIM_ADD ? QStringLiteral("NIM_ADD")
+                                               : QStringLiteral("NIM_DELETE"));
+        trayShown = message == platform::NIM_ADD;
+        return true;
+    }
+    void SetTrayMenu(QMenu*) override {}
+    bool TrayAvailable() override { return trayAvailable; }
+    bool PrevInstance() override { return otherCopyRunning; }
+    void MsgBox(const QString& prompt) override { calls << QStringLiteral("MsgBox ") + prompt; }
+    void AppActivate(const QString& title) override {
+        calls << QStringLiteral("AppActivate ") + title;
+    }
+    QString ClipboardGetText() override { return clipboard; }
+    void ClipboardSetText(const QString& text) override { clipboard = text; }
+    QString AppPath() override { return appPath; }
+    QString UserConfigPath() override { return configPath; }
+    void End() override {
+        ++ended;
+        calls << QStringLiteral("End");
+    }
+};
