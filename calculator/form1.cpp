@@ -39,6 +39,12 @@ const QString kHintCopy = QStringLiteral("コピー 【Ctrl+C】");
 const QString kHintClear = QStringLiteral("オールクリア【ESC】");
 const QString kHintCalc = QStringLiteral("計算【CR】");
 
+QFont sized(const QString& family, double points) {
+    QFont f(family);
+    f.setPointSizeF(points);
+    return f;
+}
+
 QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& tip) {
     auto* b = new QPushButton(parent);
     b->setIcon(QIcon(icon));
@@ -54,7 +60,7 @@ Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent)
     : QWidget(parent), ws_(ws), clock_(std::move(clock)) {
     setWindowTitle(kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/kalnor.svg")));
-    setFont(QFont(platform::kPMincho, 14.25));
+    setFont(sized(platform::kPMincho, 14.25));
     twipsX_ = platform::TwipsPerPixelX(this);
     twipsY_ = platform::TwipsPerPixelY(this);
     // Client area of the design; the resize rules widen it to the minimum at the first resize.
@@ -68,7 +74,7 @@ Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent)
 Form1::~Form1() = default;
 
 void Form1::buildControls() {
-    const QFont gothic12(platform::kGothic, 12);
+    const QFont gothic12 = sized(platform::kGothic, 12);
 
     Command7 = pictureButton(this, QStringLiteral(":/icons/menu.svg"), kHintMenu);
     placeTwips(Command7, 60, 60, 345, 345);
@@ -97,7 +103,7 @@ void Form1::buildControls() {
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
 
     Command2 = new QPushButton(QStringLiteral("AC"), this);
-    Command2->setFont(QFont(platform::kGothic, 8.25));
+    Command2->setFont(sized(platform::kGothic, 8.25));
     Command2->setToolTip(kHintClear);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 
@@ -126,7 +132,7 @@ void Form1::buildControls() {
     // The status strip; it takes its own clicks, so a right click there is no window click.
     Picture2 = new QWidget(this);
     Picture2->setAttribute(Qt::WA_NoMousePropagation);
-    const QFont mincho975(platform::kPMincho, 9.75);
+    const QFont mincho975 = sized(platform::kPMincho, 9.75);
     Label2 = new QLabel(Picture2);
     Label1 = new QLabel(QStringLiteral("【Ｍ】でメニュー表示"), Picture2);
     for (QLabel* l : {Label2, Label1}) {
@@ -147,7 +153,7 @@ void Form1::buildControls() {
 
     NumTextBox1 = new NumTextBox(QStringLiteral("NumTextBox1"), this);
     MemoryPropertyBag saved({{QStringLiteral("Text"), QStringLiteral("=1/1024")},
-                             {QStringLiteral("Font"), QFont(platform::kPMincho, 14.25)}});
+                             {QStringLiteral("Font"), sized(platform::kPMincho, 14.25)}});
     NumTextBox1->ReadProperties(saved);
     placeTwips(NumTextBox1, 0, 2880, 2595, 435);
     NumTextBox1->hide();

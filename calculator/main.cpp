@@ -5,9 +5,28 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
+namespace {
+
+// On a Wayland session a window can neither place itself nor stay in front, which would lose
+// the saved position and the in-front option. Run through XWayland when it is there, unless the
+// user has chosen a platform.
+void PreferX11OnWayland() {
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    const bool xwayland = std::getenv("DISPLAY") != nullptr;
+    const bool chosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
+    if (wayland && xwayland && !chosen)
+        setenv("QT_QPA_PLATFORM", "xcb", 0);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    PreferX11OnWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kalnor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kalnor.kalnor"));
     // The program stays resident in the notification area when its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::InstallFontSubstitutions();
@@ -16,6 +35,7 @@ int main(int argc, char** argv) {
     kalnor::Form1 form(ws, platform::SystemClock());
     if (!form.Form_Load())
         return 0;
+    // The end of the desktop session writes the settings and ends at once.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                      &kalnor::Form1::SessionEnding);
     return app.exec();

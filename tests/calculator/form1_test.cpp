@@ -1,1 +1,654 @@
+// The calculator window on the offscreen platform, with a recording desktop: layout and resize
+// rules, the menu, the options, hints, the status date, what typing does, start-up and the ways
+// the window hides or ends.
+#include "calculator/form1.h"
+#include "calculator/settings.h"
+#include "cell/numtextbox.h"
+#include "datecalc/hizukeform.h"
+#include "evaluator/evaluator.h"
+#include "recordingwindowsystem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using kalnor::Form1;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+const QColor kBlue(0, 0, 255);
+
+class Form1Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ws.appPath = dir.path();
+        ws.configPath = dir.filePath(QStringLiteral("config"));
+    }
+
+    // A window as the program creates it; started runs the start-up sequence.
+    Form1& make(bool started = true) {
+        form = std::make_unique<Form1>(ws, [this] { return today; });
+        if (started) {
+            EXPECT_TRUE(form->Form_Load());
+        }
+        return *form;
+    }
+
+    void writeIni(const QByteArray& content) {
+        QFile f(dir.filePath(QStringLiteral("kalnor.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QByteArray readIni() {
+        QFile f(dir.filePath(QStringLiteral("kalnor.ini")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool iniExists() { return QFile::exists(dir.filePath(QStringLiteral("kalnor.ini"))); }
+
+    // Types the text into the expression box key by key, then Enter.
+    QString enter(const QString& typed) {
+        form->Text1->clear();
+        QTest::keyClicks(form->Text1, typed);
+        QTest::keyClick(form->Text1, Qt::Key_Return);
+        return form->Text2->text();
+    }
+    // Shown and active, so that the focus can be observed.
+    void activate() {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    QColor resultColour() const { return form->Text2->palette().color(QPalette::Text); }
+    QColor windowText() const { return form->palette().color(QPalette::Text); }
+
+    QTemporaryDir dir;
+    RecordingWindowSystem ws;
+    platform::DateTime today{2026, 12, 20, 9, 30, 0}; // a Sunday
+    std::unique_ptr<Form1> form;
+};
+
+int px(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
+
+// --- Layout, resize rules ------------------------------------------------------------------
+
+TEST_F(Form1Test, ControlsHaveTheirTextsFontsAndTips) {
+    Form1& f = make();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("数式電卓  【かるのる】"));
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
+    EXPECT_TRUE(f.Text2->alignment() & Qt::AlignRight);
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("【Ｍ】でメニュー表示"));
+    EXPECT_EQ(f.Command2->text(), QStringLiteral("AC"));
+    EXPECT_EQ(f.Command1->text(), QStringLiteral("="));
+    EXPECT_EQ(f.Text1->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    EXPECT_DOUBLE_EQ(f.Text1->font().pointSizeF(), 12);
+    EXPECT_DOUBLE_EQ(f.Command2->font().pointSizeF(), 8.25);
+    EXPECT_DOUBLE_EQ(f.Label2->font().pointSizeF(), 9.75);
+    EXPECT_EQ(f.Timer1->interval(), 50);
+    const std::pair<QWidget*, const char*> tips[] = {
+        {f.Command7, "メニュー【Ctrl+M】"}, {f.Combo1, "履歴"},
+        {f.Command2, "オールクリア【ESC】"}, {f.Command3, "日付計算"},
+        {f.CmdPaste, "貼付け【Ctrl+V】"},   {f.CmdCopy, "コピー 【Ctrl+C】"},
+        {f.Command1, "計算【CR】"}};
+    for (const auto& [w, tip] : tips)
+        EXPECT_EQ(w->toolTip(), QString::fromUtf8(tip));
+    // Screen readers name the picture buttons by their tips.
+    for (QPushButton* b : {f.Command7, f.Command3, f.CmdPaste, f.CmdCopy})
+        EXPECT_EQ(b->accessibleName(), b->toolTip());
+    // The engine, the icon's receiver and its picture exist but never show.
+    EXPECT_FALSE(f.NumTextBox1->isVisible());
+    EXPECT_FALSE(f.picRespond->isVisible());
+    EXPECT_FALSE(f.imgDen->isVisible());
+    EXPECT_EQ(f.NumTextBox1->Font().family(), QStringLiteral("ＭＳ Ｐ明朝"));
+}
+
+TEST_F(Form1Test, ResizeRulesFixHeightMinimumWidthAndDependentGeometry) {
+    Form1& f = make();
+    struct Row {
+        int requestedClientWidth, requestedClientHeight, expectedW;
+    };
+    const Row rows[] = {
+        {100, 40, 4400},                // too narrow and too low
+        {(6000 - 120) / 15, 300, 6000}, // wide, too high
+        {(4400 - 120) / 15, 87, 4400},  // just under the minimum
+    };
+    for (const Row& r : rows) {
+        f.resize(r.requestedClientWidth, r.requestedClientHeight);
+        const int W = f.WidthTwips();
+        SCOPED_TRACE(r.expectedW);
+        // Whole pixels: the minimum is never undercut, and missed by less than a pixel.
+        EXPECT_GE(W, r.expectedW);
+        EXPECT_LT(W, r.expectedW + 15);
+        EXPECT_EQ(f.HeightTwips(), 1600);
+        EXPECT_EQ(f.height(), px(1600 - 295));
+        EXPECT_EQ(f.Text1->geometry(), QRect(px(480), px(30), px(W - 1230), px(375)));
+        EXPECT_EQ(f.Combo1->geometry(), QRect(px(480), px(30), px(W - 970), px(360)));
+        EXPECT_EQ(f.Command2->x(), px(W - 450));
+        EXPECT_EQ(f.Text2->geometry(), QRect(px(1200), px(480), px(W - 1920), px(375)));
+        EXPECT_EQ(f.Command1->x(), px(W - 660));
+        EXPECT_EQ(f.Label1->width(), px(W - 2170));
+        // The strip lies along the bottom edge, below the second row.
+        EXPECT_EQ(f.Picture2->geometry().bottom(), f.height() - 1);
+        EXPECT_EQ(f.Picture2->width(), f.width());
+        EXPECT_GE(f.Picture2->y(), f.Text2->geometry().bottom());
+        // The history's drop-down button shows to the right of the expression box.
+        EXPECT_GT(f.Combo1->geometry().right(), f.Text1->geometry().right());
+    }
+}
+
+TEST_F(Form1Test, MaximisingStretchesTheBarAcrossTheScreen) {
+    Form1& f = make();
+    f.setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    const QRect screen = f.screen()->geometry();
+    EXPECT_FALSE(f.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(f.pos().x(), screen.left());
+    EXPECT_GE(f.WidthTwips(), screen.width() * 15);
+    EXPECT_LE(f.WidthTwips(), screen.width() * 15 + 15);
+    EXPECT_EQ(f.HeightTwips(), 1600);
+}
+
+// --- Menu, options, in front, help -----------------------------------------------------------
+
+TEST_F(Form1Test, MenuHasItsEntriesInOrderAllUnchecked) {
+    Form1& f = make();
+    auto captions = [](const QMenu* m) {
+        QStringList out;
+        for (const QAction* a : m->actions())
+            out << a->text();
+        return out;
+    };
+    EXPECT_EQ(f.mnuPopup1->title(), QStringLiteral("ポップアップ1"));
+    EXPECT_EQ(captions(f.mnuPopup1),
+              (QStringList{"ファイル(&F)", "オプション(&O)", "ヘルプ(&H)"}));
+    EXPECT_EQ(captions(f.mnu1), (QStringList{"終了(&X)", "トレイアイコンを終了"}));
+    EXPECT_EQ(captions(f.mnu2), (QStringList{"常に前面に表示", "トレイにアイコンで起動",
+                                             "終了時トレイに常駐", "擬似NumLockをＯＮ",
+                                             "３桁ごとに区切る"}));
+    EXPECT_EQ(f.mnu2->actions(), (QList<QAction*>{f.mnu23, f.mnu21, f.mnu22, f.mnu24, f.mnu25}));
+    EXPECT_EQ(f.mnu3->menu(), nullptr);
+    for (QAction* a : f.mnu2->actions()) {
+        EXPECT_TRUE(a->isCheckable());
+        EXPECT_FALSE(a->isChecked());
+    }
+    EXPECT_FALSE(f.mnu11->isCheckable());
+}
+
+TEST_F(Form1Test, InFrontTwiceGivesTopmostThenNotTopmostInPlace) {
+    Form1& f = make();
+    const QPoint place = f.pos();
+    const QSize size = f.size();
+    ws.positions.clear();
+    f.mnu23->trigger();
+    EXPECT_TRUE(f.mnu23->isChecked());
+    f.mnu23->trigger();
+    EXPECT_FALSE(f.mnu23->isChecked());
+    ASSERT_EQ(ws.positions.size(), 2);
+    EXPECT_EQ(ws.positions[0].insertAfter, platform::HWND_TOPMOST);
+    EXPECT_EQ(ws.positions[1].insertAfter, platform::HWND_NOTOPMOST);
+    for (const auto& p : ws.positions) {
+        EXPECT_EQ(p.flags, 0x0050u);
+        EXPECT_EQ(p.x, f.LeftTwips() / 15);
+        EXPECT_EQ(p.y, f.TopTwips() / 15);
+        EXPECT_EQ(p.cx, f.WidthTwips() / 15);
+        EXPECT_EQ(p.cy, 1600 / 15);
+    }
+    EXPECT_EQ(f.pos(), place);
+    EXPECT_EQ(f.size(), size);
+}
+
+TEST_F(Form1Test, HelpOpensTheHelpFileBesideTheProgram) {
+    Form1& f = make();
+    f.mnu3->trigger();
+    EXPECT_EQ(ws.helpFile, dir.path() + QStringLiteral("/kalnor.hlp"));
+    EXPECT_EQ(ws.helpCommand, platform::HELP_FINDER);
+}
+
+TEST_F(Form1Test, OtherOptionsOnlyFlipTheirCheckMark) {
+    Form1& f = make();
+    const int before = f.Combo1->count();
+    for (QAction* a : {f.mnu21, f.mnu22, f.mnu24}) {
+        a->trigger();
+        EXPECT_TRUE(a->isChecked());
+    }
+    EXPECT_EQ(f.Combo1->count(), before);
+    EXPECT_TRUE(ws.positions.size() == 1); // only the start-up's in-front call
+}
+
+TEST_F(Form1Test, HintsFollowTheMouseAndTheLastOneStays) {
+    Form1& f = make();
+    const std::pair<QPushButton*, const char*> hints[] = {
+        {f.Command7, "メニュー【Ctrl+M】"}, {f.Command3, "日付計算ダイアログ表示"},
+        {f.CmdPaste, "貼付け【Ctrl+V】"},   {f.CmdCopy, "コピー 【Ctrl+C】"},
+        {f.Command2, "オールクリア【ESC】"}, {f.Command1, "計算【CR】"}};
+    for (const auto& [button, hint] : hints) {
+        QTest::mouseMove(button, button->rect().center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.Label1->text(), QString::fromUtf8(hint));
+    }
+    QTest::mouseMove(f.Text2, f.Text2->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("計算【CR】"));
+}
+
+TEST_F(Form1Test, StatusStripShowsTodayWithItsWeekday) {
+    const std::pair<platform::DateTime, const char*> rows[] = {
+        {{2026, 12, 20, 0, 0, 0}, "26/12/20 日曜日"},
+        {{2025, 1, 1, 23, 59, 59}, "25/01/01 水曜日"},
+        {{2003, 7, 9, 12, 0, 0}, "03/07/09 水曜日"},
+    };
+    Form1& f = make();
+    for (const auto& [date, expected] : rows) {
+        today = date;
+        f.Timer1_Timer();
+        EXPECT_EQ(f.Label2->text(), QString::fromUtf8(expected));
+    }
+}
+
+TEST_F(Form1Test, DateButtonOpensOneDateDialog) {
+    Form1& f = make();
+    QTest::mouseClick(f.Command3, Qt::LeftButton);
+    ASSERT_TRUE(f.hizuke());
+    EXPECT_TRUE(f.hizuke()->isVisible());
+    EXPECT_EQ(f.hizuke()->windowTitle(), QStringLiteral("日付計算"));
+    const auto* first = f.hizuke().data();
+    QTest::mouseClick(f.Command3, Qt::LeftButton);
+    EXPECT_EQ(f.hizuke().data(), first);
+    // Closing destroys it; the next click makes a new one.
+    f.hizuke()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(f.hizuke());
+    QTest::mouseClick(f.Command3, Qt::LeftButton);
+    EXPECT_TRUE(f.hizuke());
+}
+
+TEST_F(Form1Test, RightClickOnTheBackgroundPopsUpTheMenuWithoutMovingFocus) {
+    Form1& f = make();
+    activate();
+    f.Command1->setFocus();
+    QWidget* const before = QApplication::focusWidget();
+    QTest::mouseClick(&f, Qt::RightButton, {}, QPoint(f.width() - 2, px(440)));
+    EXPECT_TRUE(f.mnuPopup1->isVisible());
+    f.mnuPopup1->hide();
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    // The menu button moves the focus to the expression box first.
+    QTest::mouseClick(f.Command7, Qt::LeftButton);
+    EXPECT_TRUE(f.mnuPopup1->isVisible());
+    f.mnuPopup1->hide();
+    EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+}
+
+// --- Calculation flow ------------------------------------------------------------------------
+
+TEST_F(Form1Test, TypedExpressionsGiveTheirResults) {
+    make();
+    const QString error = QStringLiteral("Error       ");
+    const std::pair<const char*, QString> rows[] = {
+        {"", error},      {"2+", error},     {"*2", error},         {"2**3", error},
+        {"(2)(3)", error}, {"2(3)", error},  {"((1+2)", error},     {"2*-3", "-6"},
+        {"--5", "5"},     {"1)+(2", "1"},    {"1/3", "0.333333333333333"},
+        {"(1+2)*3^2", "27"}, {"1+2*3", "7"}, {"2^10", "1024"},
+        {"100000000000*10000000000", "1E+21"},
+    };
+    for (const auto& [typed, shown] : rows) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(enter(QString::fromUtf8(typed)), shown);
+        EXPECT_EQ(resultColour(), shown == error ? kBlue : windowText());
+    }
+}
+
+TEST_F(Form1Test, FailingCheckResetsTheEngineAndMovesFocusOnlyForOperatorRules) {
+    Form1& f = make();
+    activate();
+    struct Row {
+        const char* typed;
+        bool focusToText1;
+    };
+    const Row rows[] = {{"2+", true}, {"2(3)", false}, {"((1+2)", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        f.Text1->setText(QString::fromUtf8(r.typed));
+        f.Command1->setFocus();
+        f.Calculate();
+        EXPECT_EQ(f.NumTextBox1->Text(), QStringLiteral("=0"));
+        EXPECT_EQ(QApplication::focusWidget() == f.Text1, r.focusToText1);
+    }
+}
+
+TEST_F(Form1Test, GroupedResults) {
+    Form1& f = make();
+    f.mnu25->setChecked(true);
+    const std::pair<const char*, const char*> rows[] = {
+        {"1234", "1,234"},       {"1234.5", "1,234.5"}, {"0.5", ".5"},
+        {"-1234567", "-1,234,567"}, {"0", ""},          {"2.0000001", "2."},
+        {"12345678901", "12345678901"}, {"10000000000", "10,000,000,000"},
+        {"-100000000000000000000", "-100,000,000,000,000,000,000"}, {"1/3", ".333333"},
+    };
+    for (const auto& [typed, shown] : rows) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(enter(QString::fromUtf8(typed)), QString::fromUtf8(shown));
+    }
+    // Toggling the option shows the current expression afresh and records it again.
+    f.Text1->setText(QStringLiteral("1234"));
+    const int before = f.Combo1->count();
+    f.mnu25->trigger();
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("1234"));
+    EXPECT_EQ(f.Combo1->count(), before + 1);
+}
+
+TEST_F(Form1Test, KeyFilterLetsThroughOnlyExpressionCharacters) {
+    Form1& f = make();
+    QTest::keyClicks(f.Text1, QStringLiteral("1 a+b,2=x"));
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("1+2"));
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("3")); // "=" calculated
+    QTest::keyClicks(f.Text1, QStringLiteral("^()*-./"));
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("1+2^()*-./"));
+    QTest::keyClick(f.Text1, Qt::Key_Backspace);
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("1+2^()*-."));
+    // Held keys repeat through the same filter.
+    QTest::keyClick(f.Text1, Qt::Key_A);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true);
+    QApplication::sendEvent(f.Text1, &repeat);
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("1+2^()*-."));
+}
+
+TEST_F(Form1Test, PseudoNumLockTurnsLettersIntoAKeypad) {
+    Form1& f = make();
+    f.mnu24->setChecked(true);
+    const std::pair<const char*, const char*> rows[] = {
+        {"jkl", "123"}, {"uio", "456"},  {"JKLUIO", "123456"}, {"789", "789"},
+        {"m", "0"},     {"M", "0"},      {"0", "*"},           {"p", "-"},
+        {";", "+"},     {"+", "+"},      {">", "."},           {"?", "/"},
+        {"a", ""},      {"(1)", "(1)"},
+    };
+    for (const auto& [typed, becomes] : rows) {
+        SCOPED_TRACE(typed);
+        f.Text1->clear();
+        QTest::keyClicks(f.Text1, QString::fromUtf8(typed));
+        EXPECT_EQ(f.Text1->text(), QString::fromUtf8(becomes));
+        EXPECT_EQ(f.Label1->text(), QStringLiteral("Num Lock ON"));
+    }
+    f.Text1->clear();
+    QTest::keyClicks(f.Text1, QStringLiteral("jpk"));
+    QTest::keyClick(f.Text1, Qt::Key_Return);
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("-1"));
+}
+
+TEST_F(Form1Test, EvaluationFaultShowsThePartialValueThenTheErrorOnTheNextTick) {
+    Form1& f = make();
+    EXPECT_EQ(enter(QStringLiteral("1/0")), QStringLiteral("1"));
+    EXPECT_EQ(f.NumTextBox1->FlgErr(), QString::fromLatin1(kalnor::kFlagErr));
+    f.Timer1_Timer();
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("Error       "));
+    EXPECT_EQ(resultColour(), kBlue);
+    // The next key press resets the engine: 0 shows and typing goes on normally.
+    QTest::keyClick(f.Text1, Qt::Key_Backspace);
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
+    f.Timer1_Timer();
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
+    EXPECT_EQ(enter(QStringLiteral("2*4")), QStringLiteral("8"));
+}
+
+TEST_F(Form1Test, AllClearKeepsTheErrorButEscapeClearsIt) {
+    Form1& f = make();
+    enter(QStringLiteral("1/0"));
+    QTest::mouseClick(f.Command2, Qt::LeftButton);
+    EXPECT_EQ(f.Text1->text(), QString());
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
+    EXPECT_EQ(resultColour(), windowText());
+    f.Timer1_Timer();
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("Error       "));
+
+    enter(QStringLiteral("1/0"));
+    QTest::keyClick(f.Text1, Qt::Key_Escape);
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
+    f.Timer1_Timer();
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
+}
+
+TEST_F(Form1Test, EditingTurnsTheResultBlueAndFocusStaysInTheExpressionBox) {
+    Form1& f = make();
+    activate();
+    enter(QStringLiteral("1+1"));
+    EXPECT_EQ(resultColour(), windowText());
+    QTest::keyClicks(f.Text1, QStringLiteral("1"));
+    EXPECT_EQ(resultColour(), kBlue);
+    // The key press showed the engine's plain value first.
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("2"));
+    f.Text2->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+}
+
+TEST_F(Form1Test, HistoryKeepsEveryCalculationNewestFirst) {
+    Form1& f = make();
+    for (const char* e : {"1+1", "2+2", "1+1", "2+"})
+        enter(QString::fromUtf8(e));
+    f.Command1->click();
+    QStringList items;
+    for (int i = 0; i < f.Combo1->count(); ++i)
+        items << f.Combo1->itemText(i);
+    EXPECT_EQ(items.mid(0, 5), (QStringList{"2+", "2+", "1+1", "2+2", "1+1"}));
+    // Choosing an entry copies it into the expression box.
+    f.Combo1->setCurrentIndex(3);
+    emit f.Combo1->activated(3);
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("2+2"));
+}
+
+TEST_F(Form1Test, CopyAndPasteGoThroughTheClipboardOnce) {
+    Form1& f = make();
+    // The box's own paste would insert the real clipboard's text at the caret.
+    QGuiApplication::clipboard()->setText(QStringLiteral("&H10"));
+    ws.clipboard = QStringLiteral("&H10");
+    f.Text1->setText(QStringLiteral("99"));
+    QTest::keyClick(f.Text1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("&H10"));
+    EXPECT_EQ(f.Text1->cursorPosition(), 4);
+    QTest::keyClick(f.Text1, Qt::Key_Return);
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("16"));
+    QTest::keyClick(f.Text1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ws.clipboard, QStringLiteral("16"));
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("&H10"));
+
+    ws.clipboard.clear();
+    f.CmdPaste->click();
+    EXPECT_EQ(f.Text1->text(), QString());
+    enter(QStringLiteral("5*5"));
+    f.CmdCopy->click();
+    EXPECT_EQ(ws.clipboard, QStringLiteral("25"));
+}
+
+TEST_F(Form1Test, CtrlMOpensTheMenuAndTypesNothing) {
+    Form1& f = make();
+    f.show();
+    f.Text1->setText(QStringLiteral("1"));
+    QTest::keyClick(f.Text1, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(f.mnuPopup1->isVisible());
+    f.mnuPopup1->hide();
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("1"));
+}
+
+// --- Start-up, tray, closing -----------------------------------------------------------------
+
+TEST_F(Form1Test, StartUpAddsTheIconBeforeShowingAndAppliesTheInFrontState) {
+    writeIni("Top       =1500\r\nLeft      =3000\r\nmnu23     =True\r\n");
+    Form1& f = make();
+    EXPECT_EQ(ws.calls, (QStringList{"NIM_ADD", "SetWindowPos -1"}));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.NumTextBox1->Text(), QStringLiteral("=0"));
+    EXPECT_EQ(f.pos(), QPoint(3000 / 15, 1500 / 15));
+    EXPECT_EQ(f.HeightTwips(), 1600);
+    const platform::NOTIFYICONDATA& t = ws.lastTray;
+    EXPECT_EQ(t.cbSize, 88u);
+    EXPECT_EQ(t.hWnd, f.picRespond);
+    EXPECT_EQ(t.uID, 0u);
+    EXPECT_EQ(t.uFlags, 7u);
+    EXPECT_EQ(t.uCallbackMessage, 0x0200u);
+    EXPECT_FALSE(t.hIcon.isNull());
+    EXPECT_STREQ(t.szTip.data(), "数式電卓  【かるのる】");
+}
+
+TEST_F(Form1Test, FirstStartIsCentredAndMissingPositionKeepsTheDesignPlace) {
+    Form1& f = make();
+    const QRect screen = f.screen()->geometry();
+    EXPECT_NEAR(f.LeftTwips(), screen.width() * 15 / 2 - f.WidthTwips() / 2, 15);
+    EXPECT_NEAR(f.TopTwips(), screen.height() * 15 / 2 - 800, 15);
+    EXPECT_EQ(ws.positions.at(0).insertAfter, platform::HWND_NOTOPMOST);
+
+    writeIni("mnu24     =True\r\n");
+    Form1& g = make();
+    EXPECT_EQ(g.pos(), QPoint(2535 / 15, 3630 / 15));
+    EXPECT_TRUE(g.mnu24->isChecked());
+}
+
+TEST_F(Form1Test, PositionOffEveryScreenIsCentred) {
+    writeIni("Top       =-90000\r\nLeft      =900000\r\n");
+    Form1& f = make();
+    const QRect screen = f.screen()->geometry();
+    EXPECT_TRUE(screen.intersects(f.frameGeometry()));
+}
+
+TEST_F(Form1Test, SecondCopyShowsTheNoticeAndEnds) {
+    ws.otherCopyRunning = true;
+    Form1& f = make(false);
+    EXPECT_FALSE(f.Form_Load());
+    EXPECT_EQ(ws.calls, (QStringList{"MsgBox 既に起動されています"}));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(iniExists());
+}
+
+TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
+    writeIni("mnu21     =True\r\n");
+    Form1& f = make();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(ws.trayShown);
+    // The icon's messages arrive as mouse moves on picRespond, x being the message.
+    QMouseEvent move(QEvent::MouseMove, QPointF(platform::WM_MOUSEMOVE, 0), QPointF(),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.picRespond, &move);
+    EXPECT_FALSE(f.isVisible());
+    f.picRespond_MouseMove(0, 0, platform::WM_LBUTTONDOWN, 0);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(ws.calls.last(), QStringLiteral("AppActivate 数式電卓  【かるのる】"));
+    f.picRespond_MouseMove(0, 0, platform::WM_RBUTTONDOWN, 0);
+    EXPECT_TRUE(f.mnuPopup1->isVisible());
+    f.mnuPopup1->hide();
+}
+
+TEST_F(Form1Test, WithoutANotificationAreaTheWindowNeverHides) {
+    ws.trayAvailable = false;
+    writeIni("mnu21     =True\r\nmnu22     =True\r\n");
+    Form1& f = make();
+    EXPECT_TRUE(f.isVisible());
+    f.mnu11->trigger();
+    EXPECT_EQ(ws.ended, 1);
+    EXPECT_EQ(ws.calls.last(), QStringLiteral("End"));
+    EXPECT_TRUE(iniExists());
+}
+
+TEST_F(Form1Test, CloseWritesTheSettingsThenHidesOrEnds) {
+    struct Row {
+        bool resident;
+        bool viaMenu;
+    };
+    for (const Row r : {Row{false, false}, Row{false, true}, Row{true, false}, Row{true, true}}) {
+        SCOPED_TRACE(testing::Message() << r.resident << r.viaMenu);
+        QFile::remove(dir.filePath(QStringLiteral("kalnor.ini")));
+        ws.calls.clear();
+        ws.ended = 0;
+        Form1& f = make();
+        f.mnu22->setChecked(r.resident);
+        f.mnu24->setChecked(true);
+        ws.calls.clear();
+        if (r.viaMenu)
+            f.mnu11->trigger();
+        else
+            f.close();
+        EXPECT_TRUE(readIni().contains("mnu22     =" + QByteArray(r.resident ? "True" : "False")));
+        EXPECT_TRUE(readIni().contains("mnu24     =True"));
+        if (r.resident) {
+            EXPECT_EQ(ws.calls, (QStringList{"NIM_ADD"}));
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(ws.ended, 0);
+        } else {
+            EXPECT_EQ(ws.calls, (QStringList{"NIM_DELETE", "End"}));
+        }
+    }
+}
+
+TEST_F(Form1Test, SessionEndWritesTheSettingsAndEndsEvenWhenResident) {
+    Form1& f = make();
+    f.mnu22->setChecked(true);
+    ws.calls.clear();
+    f.SessionEnding();
+    EXPECT_TRUE(iniExists());
+    EXPECT_EQ(ws.calls, (QStringList{"End"}));
+}
+
+TEST_F(Form1Test, RemovingTheIconEndsOnlyAHiddenProgram) {
+    Form1& f = make();
+    ws.calls.clear();
+    f.mnu12->trigger();
+    EXPECT_EQ(ws.calls, (QStringList{"NIM_DELETE"}));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(iniExists());
+    // Without an icon, a resident close brings the icon back and hides.
+    f.mnu22->setChecked(true);
+    f.close();
+    EXPECT_TRUE(ws.trayShown);
+    EXPECT_FALSE(f.isVisible());
+    ws.calls.clear();
+    f.mnu12->trigger();
+    EXPECT_EQ(ws.calls, (QStringList{"NIM_DELETE", "End"}));
+    EXPECT_TRUE(iniExists());
+}
+
+TEST_F(Form1Test, TimerRunsOnlyWhileShownAndTicksAtOnceOnShow) {
+    Form1& f = make();
+    EXPECT_TRUE(f.Timer1->isActive());
+    f.hide();
+    EXPECT_FALSE(f.Timer1->isActive());
+    today = {2027, 1, 6, 8, 0, 0};
+    f.show();
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_EQ(f.Label2->text(), QStringLiteral("27/01/06 水曜日"));
+}
+
+TEST_F(Form1Test, SettingsRoundTripThroughTheWindow) {
+    {
+        Form1& f = make();
+        f.MoveTwips(1500, 2250);
+        for (QAction* a : {f.mnu22, f.mnu25})
+            a->setChecked(true);
+        f.IniWrite();
+    }
+    EXPECT_EQ(readIni(), QByteArray("Top       =2250\r\nLeft      =1500\r\nmnu21     =False\r\n"
+                                    "mnu22     =True\r\nmnu23     =False\r\nmnu24     =False\r\n"
+                                    "mnu25     =True\r\n"));
+    Form1& g = make();
+    EXPECT_EQ(g.pos(), QPoint(100, 150));
+    EXPECT_TRUE(g.mnu22->isChecked());
+    EXPECT_TRUE(g.mnu25->isChecked());
+    EXPECT_FALSE(g.mnu21->isChecked());
+}
+
+} // namespace

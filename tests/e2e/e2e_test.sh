@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Drives the real kalnor binary on its own X server, as a person would: typing with xdotool,
+# reading the clipboard with xclip.
+#   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE
+# CASE: calculate | instance | tray | date
+set -euo pipefail
+
+binary=$1
+help=$2
+case_name=$3
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    exit 1
+}
+
+# A portable copy in a folder of its own, so that its settings file stays in the test's folder,
+# and a home, config and runtime folder of its own (the single-instance lock lives there).
+mkdir -p "$work/bin" "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$binary" "$work/bin/kalnor"
+cp "$help" "$work/bin/kalnor.html"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
+export ASAN_OPTIONS=detect_leaks=0
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# A display number the server picks itself, so that parallel runs never collide.
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+display=
+for _ in $(seq 100); do
+    read -r -t 0.1 -u "$fd" display || true
+    [ -n "$display" ] && break
+done
+[ -n "$display" ] || fail "Xvfb did not start"
+export DISPLAY=:$display
+
+# waits (up to $2 seconds) until the command succeeds
+wait_for() {
+    local what=$1 seconds=$2
+    for _ in $(seq $((seconds * 10))); do
+        if eval "$what" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+start_kalnor() {
+    "$work/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
+    last_pid=$!
+    pids+=("$last_pid")
+}
+
+visible_window() { # prints the id of the visible window whose title matches $1
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1
+}
+
+wait_window() {
+    wait_for "[ -n \"\$(visible_window '$1')\" ]" "${2:-30}" || fail "no window '$1'"
+    visible_window "$1"
+}
+
+focus() {
+    xdotool mousemove --window "$1" 40 15
+    xdotool windowfocus --sync "$1"
+}
+
+clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+
+caption='かるのる'
+case $case_name in
+calculate)
+    start_kalnor
+    win=$(wait_window "$caption")
+    focus "$win"
+    xdotool type --delay 40 '1+2*3'
+    xdotool key Return ctrl+c
+    wait_for 'clipboard_is 7' 10 || fail "clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 7"
+    # Escape clears; letters are dropped.
+    xdotool key Escape
+    xdotool type --delay 40 '(1+2)*3^2x'
+    xdotool key Return ctrl+c
+    wait_for 'clipboard_is 27' 10 || fail "clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 27"
+    ;;
+instance)
+    start_kalnor
+    first=$last_pid
+    wait_window "$caption" >/dev/null
+    # A second copy shows the notice and ends when it is acknowledged; the first runs on.
+    start_kalnor
+    second=$last_pid
+    box=$(wait_window '^kalnor$')
+    focus "$box"
+    xdotool key Return
+    wait_for "! kill -0 $second" 10 || fail "the second copy did not end"
+    kill -0 "$first" || fail "the first copy ended"
+    [ -n "$(visible_window "$caption")" ] || fail "the first copy's window is gone"
+    # A killed copy leaves its lock behind; the next start takes it over.
+    kill -9 "$first"
+    wait "$first" 2>/dev/null || true
+    start_kalnor
+    wait_window "$caption" >/dev/null
+    ;;
+tray)
+    # A notification area on the bare server.
+    trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
+    pids+=($!)
+    wait_for "xdotool search --class trayer" 10 || fail "trayer did not start"
+    printf 'mnu21     =True\r\nmnu22     =True\r\n' >"$work/bin/kalnor.ini"
+    start_kalnor
+    # Started hidden: the process runs and its icon sits in the notification area.
+    wait_for "xdotool search --class kalnor | while read -r w; do xprop -id \$w _XEMBED_INFO; done | grep -q _XEMBED_INFO" 30 ||
+        fail "no tray icon"
+    [ -z "$(visible_window "$caption")" ] || fail "the window shows although started hidden"
+    kill -0 "$last_pid" || fail "the program ended"
+    ;;
+date)
+    start_kalnor
+    win=$(wait_window "$caption")
+    focus "$win"
+    # The date button sits at 60, 480 twips (345 x 345): its centre at 96 dpi.
+    xdotool mousemove --window "$win" 15 43 click 1
+    wait_window '日付計算' 15 >/dev/null
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
+echo "PASS ($case_name)"
