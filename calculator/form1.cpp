@@ -146,6 +146,8 @@ void Form1::buildControls() {
     picRespond = new QWidget(this);
     placeTwips(picRespond, 2880, 2880, 495, 435);
     picRespond->hide();
+    // Button-less mouse moves reach only a tracking widget; the icon's messages are such moves.
+    picRespond->setMouseTracking(true);
     picRespond->installEventFilter(this);
     imgDen = new QLabel(this);
     placeTwips(imgDen, 3480, 2880, 480, 480);

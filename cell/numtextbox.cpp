@@ -1,6 +1,7 @@
 #include "cell/numtextbox.h"
 
 #include "platform/keyevents.h"
+#include "platform/windowsystem.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -21,9 +22,6 @@ const QString kFontKey = QStringLiteral("Font");
 
 QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// Twips per pixel is 1440 / logical dpi.
-int twipsToPixels(int twips, int dpi) { return qRound(double(twips) * dpi / 1440.0); }
-
 } // namespace
 
 NumTextBox::NumTextBox(const QString& instanceName, QWidget* parent)
@@ -35,9 +33,10 @@ NumTextBox::NumTextBox(const QString& instanceName, QWidget* parent)
     connect(keys, &platform::KeyEvents::KeyUp, this, &NumTextBox::KeyUp);
     connect(Text1, &QLineEdit::textChanged, this, &NumTextBox::Change);
     Text1->installEventFilter(this);
+    setFocusProxy(Text1);
 
-    resize(twipsToPixels(kNewWidthTwips, logicalDpiX()),
-           twipsToPixels(kNewHeightTwips, logicalDpiY()));
+    resize(kNewWidthTwips / platform::TwipsPerPixelX(this),
+           kNewHeightTwips / platform::TwipsPerPixelY(this));
     Text1->setGeometry(rect()); // a hidden control gets no resize event until it is shown
     Text1->setFont(hostFont());
     setText(instanceName_);

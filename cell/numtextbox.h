@@ -14,7 +14,8 @@
 // is, Empty as an empty box. An Undefined value (=(2, =FOO(1)) is shown as an empty box too.
 //
 // Leaving the control means focus going to another widget; the window losing activation or a
-// pop-up menu opening is not leaving.
+// pop-up menu opening is not leaving. Focus given to the control goes to Text1. A new control is
+// 4800 x 3600 twips.
 #include "cell/propertybag.h"
 #include "evaluator/evaluator.h"
 

@@ -1,5 +1,7 @@
 #include "datecalc/cdatetimepicker.h"
 
+#include "platform/windowsystem.h"
+
 #include <QFontMetrics>
 #include <QFrame>
 
@@ -11,10 +13,6 @@ namespace kalnor {
 using namespace platform;
 
 namespace {
-
-int twipsPerPixel(int dpi) {
-    return dpi > 0 ? static_cast<int>(std::lround(1440.0 / dpi)) : 15;
-}
 
 SYSTEMTIME toSystemTime(const DateTime& d) {
     SYSTEMTIME st{};
@@ -41,12 +39,11 @@ DateTime fromSystemTime(const SYSTEMTIME& st) {
     return DateFromText(text).value_or(DateTime{});
 }
 
-LPARAM param(void* p) { return reinterpret_cast<LPARAM>(p); }
+LPARAM param(void* p) {
+    return reinterpret_cast<LPARAM>(p);
+}
 
 } // namespace
-
-int twipsPerPixelX(const QWidget* w) { return twipsPerPixel(w->logicalDpiX()); }
-int twipsPerPixelY(const QWidget* w) { return twipsPerPixel(w->logicalDpiY()); }
 
 cDateTimePicker::cDateTimePicker(Clock clock) : clock_(std::move(clock)) {}
 
@@ -62,10 +59,9 @@ void cDateTimePicker::setPictureBox(QWidget* ctlNewPictureBox) {
     if (auto* frame = qobject_cast<QFrame*>(pictureBox_.data()))
         frame->setFrameShape(QFrame::NoFrame);
     // One line of the host's font with a small margin.
-    const int tppY = twipsPerPixelY(pictureBox_);
+    const int tppY = TwipsPerPixelY(pictureBox_);
     const int textTwips =
-        QFontMetrics(pictureBox_->font()).size(Qt::TextSingleLine, QStringLiteral("|")).height() *
-        tppY;
+        pictureBox_->fontMetrics().size(Qt::TextSingleLine, QStringLiteral("|")).height() * tppY;
     pictureBox_->resize(pictureBox_->width(), (textTwips + 8 * tppY) / tppY);
 }
 
@@ -79,18 +75,29 @@ void cDateTimePicker::Create() {
 
     DWORD style = 0;
     switch (style_) {
-    case 0: style = WS_CHILD | WS_VISIBLE | DTS_LONGDATEFORMAT; break;
-    case 1: style = WS_CHILD | WS_VISIBLE | DTS_SHORTDATEFORMAT; break;
-    case 2: style = WS_CHILD | WS_VISIBLE | DTS_LONGDATEFORMAT | DTS_UPDOWN; break;
-    case 3: style = WS_CHILD | WS_VISIBLE | DTS_SHORTDATEFORMAT | DTS_UPDOWN; break;
-    case 4: style = WS_CHILD | WS_VISIBLE | DTS_TIMEFORMAT; break;
-    default: return;
+    case 0:
+        style = WS_CHILD | WS_VISIBLE | DTS_LONGDATEFORMAT;
+        break;
+    case 1:
+        style = WS_CHILD | WS_VISIBLE | DTS_SHORTDATEFORMAT;
+        break;
+    case 2:
+        style = WS_CHILD | WS_VISIBLE | DTS_LONGDATEFORMAT | DTS_UPDOWN;
+        break;
+    case 3:
+        style = WS_CHILD | WS_VISIBLE | DTS_SHORTDATEFORMAT | DTS_UPDOWN;
+        break;
+    case 4:
+        style = WS_CHILD | WS_VISIBLE | DTS_TIMEFORMAT;
+        break;
+    default:
+        return;
     }
     if (pictureBox_ == nullptr)
         return;
 
-    const int tppX = twipsPerPixelX(pictureBox_);
-    const int tppY = twipsPerPixelY(pictureBox_);
+    const int tppX = TwipsPerPixelX(pictureBox_);
+    const int tppY = TwipsPerPixelY(pictureBox_);
     const int width = static_cast<int>(std::lround(double(Width()) / tppX));
     const int height = static_cast<int>(std::lround(double(Height()) / tppY));
     // The creation data carries the clock for the control's first value.
@@ -98,7 +105,9 @@ void cDateTimePicker::Create() {
                             nullptr, nullptr, &clock_);
 }
 
-void cDateTimePicker::GotFocus() { SetFocus(hWnd_); }
+void cDateTimePicker::GotFocus() {
+    SetFocus(hWnd_);
+}
 
 DateTime cDateTimePicker::Value() const {
     SYSTEMTIME st{};
@@ -127,10 +136,18 @@ void cDateTimePicker::setBound(int index, const DateTime& d) {
     SendMessageA(hWnd_, DTM_SETRANGE, flags, param(range));
 }
 
-DateTime cDateTimePicker::Min() const { return bound(0); }
-void cDateTimePicker::setMin(const DateTime& dtmNewMin) { setBound(0, dtmNewMin); }
-DateTime cDateTimePicker::Max() const { return bound(1); }
-void cDateTimePicker::setMax(const DateTime& dtmNewMax) { setBound(1, dtmNewMax); }
+DateTime cDateTimePicker::Min() const {
+    return bound(0);
+}
+void cDateTimePicker::setMin(const DateTime& dtmNewMin) {
+    setBound(0, dtmNewMin);
+}
+DateTime cDateTimePicker::Max() const {
+    return bound(1);
+}
+void cDateTimePicker::setMax(const DateTime& dtmNewMax) {
+    setBound(1, dtmNewMax);
+}
 
 COLORREF cDateTimePicker::color(WPARAM part) const {
     return static_cast<COLORREF>(SendMessageA(hWnd_, DTM_GETMCCOLOR, part, 0));
@@ -140,64 +157,74 @@ void cDateTimePicker::setColor(WPARAM part, COLORREF lngNewColor) {
     SendMessageA(hWnd_, DTM_SETMCCOLOR, part, static_cast<LPARAM>(lngNewColor));
 }
 
-COLORREF cDateTimePicker::CalendarBackColor() const { return color(MCSC_MONTHBK); }
+COLORREF cDateTimePicker::CalendarBackColor() const {
+    return color(MCSC_MONTHBK);
+}
 void cDateTimePicker::setCalendarBackColor(COLORREF lngNewColor) {
     setColor(MCSC_MONTHBK, lngNewColor);
 }
-COLORREF cDateTimePicker::CalendarForeColor() const { return color(MCSC_TEXT); }
+COLORREF cDateTimePicker::CalendarForeColor() const {
+    return color(MCSC_TEXT);
+}
 void cDateTimePicker::setCalendarForeColor(COLORREF lngNewColor) {
     setColor(MCSC_TEXT, lngNewColor);
 }
-COLORREF cDateTimePicker::CalendarTitleBackColor() const { return color(MCSC_TITLEBK); }
+COLORREF cDateTimePicker::CalendarTitleBackColor() const {
+    return color(MCSC_TITLEBK);
+}
 void cDateTimePicker::setCalendarTitleBackColor(COLORREF lngNewColor) {
     setColor(MCSC_TITLEBK, lngNewColor);
 }
-COLORREF cDateTimePicker::CalendarTitleForeColor() const { return color(MCSC_TITLETEXT); }
+COLORREF cDateTimePicker::CalendarTitleForeColor() const {
+    return color(MCSC_TITLETEXT);
+}
 void cDateTimePicker::setCalendarTitleForeColor(COLORREF lngNewColor) {
     setColor(MCSC_TITLETEXT, lngNewColor);
 }
-COLORREF cDateTimePicker::CalendarTrailingColor() const { return color(MCSC_TRAILINGTEXT); }
+COLORREF cDateTimePicker::CalendarTrailingColor() const {
+    return color(MCSC_TRAILINGTEXT);
+}
 void cDateTimePicker::setCalendarTrailingColor(COLORREF lngNewColor) {
     setColor(MCSC_TRAILINGTEXT, lngNewColor);
 }
 
 std::int32_t cDateTimePicker::Left() const {
-    return pictureBox_ ? pictureBox_->x() * twipsPerPixelX(pictureBox_) : 0;
+    return pictureBox_ ? pictureBox_->x() * TwipsPerPixelX(pictureBox_) : 0;
 }
 void cDateTimePicker::setLeft(std::int32_t lngNewLeft) {
     if (pictureBox_)
-        pictureBox_->move(lngNewLeft / twipsPerPixelX(pictureBox_), pictureBox_->y());
+        pictureBox_->move(lngNewLeft / TwipsPerPixelX(pictureBox_), pictureBox_->y());
 }
 std::int32_t cDateTimePicker::Top() const {
-    return pictureBox_ ? pictureBox_->y() * twipsPerPixelY(pictureBox_) : 0;
+    return pictureBox_ ? pictureBox_->y() * TwipsPerPixelY(pictureBox_) : 0;
 }
 void cDateTimePicker::setTop(std::int32_t lngNewTop) {
     if (pictureBox_)
-        pictureBox_->move(pictureBox_->x(), lngNewTop / twipsPerPixelY(pictureBox_));
+        pictureBox_->move(pictureBox_->x(), lngNewTop / TwipsPerPixelY(pictureBox_));
 }
 std::int32_t cDateTimePicker::Width() const {
-    return pictureBox_ ? pictureBox_->width() * twipsPerPixelX(pictureBox_) : 0;
+    return pictureBox_ ? pictureBox_->width() * TwipsPerPixelX(pictureBox_) : 0;
 }
 void cDateTimePicker::setWidth(std::int32_t lngNewWidth) {
     if (!pictureBox_)
         return;
-    pictureBox_->resize(lngNewWidth / twipsPerPixelX(pictureBox_), pictureBox_->height());
+    pictureBox_->resize(lngNewWidth / TwipsPerPixelX(pictureBox_), pictureBox_->height());
     fitControl();
 }
 std::int32_t cDateTimePicker::Height() const {
-    return pictureBox_ ? pictureBox_->height() * twipsPerPixelY(pictureBox_) : 0;
+    return pictureBox_ ? pictureBox_->height() * TwipsPerPixelY(pictureBox_) : 0;
 }
 void cDateTimePicker::setHeight(std::int32_t lngNewHeight) {
     if (!pictureBox_)
         return;
-    pictureBox_->resize(pictureBox_->width(), lngNewHeight / twipsPerPixelY(pictureBox_));
+    pictureBox_->resize(pictureBox_->width(), lngNewHeight / TwipsPerPixelY(pictureBox_));
     fitControl();
 }
 
 // The control fills its host.
 void cDateTimePicker::fitControl() {
-    MoveWindow(hWnd_, 0, 0, Width() / twipsPerPixelX(pictureBox_),
-               Height() / twipsPerPixelY(pictureBox_), true);
+    MoveWindow(hWnd_, 0, 0, Width() / TwipsPerPixelX(pictureBox_),
+               Height() / TwipsPerPixelY(pictureBox_), true);
 }
 
 } // namespace kalnor

@@ -11,10 +11,6 @@
 
 namespace kalnor {
 
-// Twips per pixel of the screen a widget is on: 1440 / logical DPI, rounded (15 at 96 dpi).
-int twipsPerPixelX(const QWidget* w);
-int twipsPerPixelY(const QWidget* w);
-
 class cDateTimePicker {
 public:
     // The clock gives the first date and time of each control Create makes.

@@ -1,1 +1,151 @@
-// placeholder
+#include "datecalc/hizukeform.h"
+
+#include "platform/fonts.h"
+#include "platform/windowsystem.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+#include <utility>
+
+namespace kalnor {
+
+using platform::DateTime;
+
+namespace {
+
+// Client area of the design, twips.
+constexpr int kClientWidth = 2985;
+constexpr int kClientHeight = 2025;
+constexpr int kTimerInterval = 100; // ms
+
+const QColor kLabel3Back(0xE0, 0xE0, 0xE0);
+const QString kPattern = QStringLiteral("ggg e年m月d日 aaaa");
+
+DateTime dateOf(const DateTime& d) {
+    return {d.Year, d.Month, d.Day, 0, 0, 0};
+}
+
+QLabel* label(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+} // namespace
+
+HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      picker1(clock), picker2(std::move(clock)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(kHizukeCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/hizuke.svg")));
+    // The pickers size their hosts from this font, so it is set before they are placed.
+    setFont(QFont(platform::kGothic, 9));
+    twipsX_ = platform::TwipsPerPixelX(this);
+    twipsY_ = platform::TwipsPerPixelY(this);
+    setFixedSize(static_cast<int>(std::lround(double(kClientWidth) / twipsX_)),
+                 static_cast<int>(std::lround(double(kClientHeight) / twipsY_)));
+
+    picDate = new QFrame(this);
+    placeTwips(picDate, 120, 120, 2775, 255);
+    Label1[0] = label(QStringLiteral("Label1"), this);
+    placeTwips(Label1[0], 120, 480, 2775, 255);
+    picDate2 = new QFrame(this);
+    placeTwips(picDate2, 120, 840, 2775, 255);
+    Label1[1] = label(QStringLiteral("Label1"), this);
+    placeTwips(Label1[1], 120, 1200, 2775, 255);
+    // Label3 overlaps Label2 and is made later, so it lies above it.
+    Label2 = label(kInterval, this);
+    placeTwips(Label2, 0, 1680, 1215, 255);
+    Label3 = label(QStringLiteral("Label3"), this);
+    placeTwips(Label3, 480, 1680, 1575, 255);
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Label3->setAutoFillBackground(true);
+    QPalette pal = Label3->palette();
+    pal.setColor(QPalette::Window, kLabel3Back);
+    Label3->setPalette(pal);
+
+    // The hosts take the focus in their turn and hand it to their pickers.
+    for (QFrame* host : {picDate, picDate2}) {
+        host->setFocusPolicy(Qt::StrongFocus);
+        host->installEventFilter(this);
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(kTimerInterval);
+    connect(Timer1, &QTimer::timeout, this, &HizukeForm::Timer1_Timer);
+
+    Form_Load();
+}
+
+HizukeForm::~HizukeForm() = default;
+
+void HizukeForm::placeTwips(QWidget* w, int left, int top, int width, int height) const {
+    auto px = [](int twips, int perPixel) {
+        return static_cast<int>(std::lround(static_cast<double>(twips) / perPixel));
+    };
+    w->setGeometry(px(left, twipsX_), px(top, twipsY_), px(width, twipsX_), px(height, twipsY_));
+}
+
+void HizukeForm::Form_Load() {
+    picker1.setStyle(0);
+    picker1.setPictureBox(picDate);
+    picker1.Create();
+    picker2.setStyle(0);
+    picker2.setPictureBox(picDate2);
+    picker2.Create();
+    UpdateLabels();
+
+    // Centred on the screen by the outer size, in whole twips.
+    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = s->geometry();
+    const int outerWidth = width() * twipsX_ + platform::kFrameWidthTwips;
+    const int outerHeight = height() * twipsY_ + platform::kFrameHeightTwips;
+    const int left = area.width() * twipsX_ / 2 - outerWidth / 2;
+    const int top = area.height() * twipsY_ / 2 - outerHeight / 2;
+    move(area.x() + left / twipsX_, area.y() + top / twipsY_);
+
+    Timer1->start();
+}
+
+// A tick recomputes the labels whenever a picker's date is not the one they show, including a
+// date changed and then set back to the one the dialog opened on.
+void HizukeForm::Timer1_Timer() {
+    const DateTime d1 = dateOf(picker1.Value());
+    const DateTime d2 = dateOf(picker2.Value());
+    if (d1 != shown1_ || d2 != shown2_)
+        showDates(d1, d2);
+}
+
+void HizukeForm::UpdateLabels() {
+    showDates(dateOf(picker1.Value()), dateOf(picker2.Value()));
+}
+
+void HizukeForm::showDates(const DateTime& d1, const DateTime& d2) {
+    Label3->setText(QString::number(platform::DateDiffDays(d1, d2)) + kDays);
+    Label1[0]->setText(platform::Format(d1, kPattern));
+    Label1[1]->setText(platform::Format(d2, kPattern));
+    shown1_ = d1;
+    shown2_ = d2;
+}
+
+bool HizukeForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == picDate)
+            picker1.GotFocus();
+        else if (watched == picDate2)
+            picker2.GotFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kalnor

@@ -1,6 +1,7 @@
 #pragma once
-// The date calculation dialog: two date pickers, both dates in the Japanese era calendar and the
-// number of days between them.
+// The date calculation dialog "日付計算": two date pickers, both dates in the Japanese era
+// calendar and the number of days between them. Positions and sizes are in twips; the design
+// size is the client area, and the outer size counts the same frame as the main window.
 #include "datecalc/cdatetimepicker.h"
 #include "platform/dates.h"
 
@@ -14,14 +15,32 @@ class QTimer;
 
 namespace kalnor {
 
+inline const QString kHizukeCaption = QStringLiteral("日付計算");
+inline const QString kInterval = QStringLiteral("間隔");
+inline const QString kDays = QStringLiteral("日");
+
 class HizukeForm : public QWidget {
     Q_OBJECT
 public:
-    // A window of its own; the parent only owns it and keeps it out of the taskbar.
+    // A window of its own that deletes itself when closed; the parent only owns it and keeps it
+    // out of the taskbar. Both pickers start on the clock's date and time.
     explicit HizukeForm(platform::Clock clock, QWidget* parent = nullptr);
     ~HizukeForm() override;
 
+    // Label3 = the days from the first date to the second, Label1(0) and Label1(1) the dates.
     void UpdateLabels();
+
+    // Controls.
+    QFrame* picDate = nullptr;
+    std::array<QLabel*, 2> Label1{};
+    QFrame* picDate2 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // The pickers hosted by picDate and picDate2.
+    cDateTimePicker picker1;
+    cDateTimePicker picker2;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,21 +48,14 @@ protected:
 private:
     void Form_Load();
     void Timer1_Timer();
+    void placeTwips(QWidget* w, int left, int top, int width, int height) const;
+    void showDates(const platform::DateTime& d1, const platform::DateTime& d2);
 
-    QFrame* picDate;
-    std::array<QLabel*, 2> Label1;
-    QFrame* picDate2;
-    QLabel* Label2;
-    QLabel* Label3;
-    QTimer* Timer1;
-
-    cDateTimePicker picker1;
-    cDateTimePicker picker2;
-    platform::DateTime loadValue1;
-    platform::DateTime loadValue2;
-    // What the labels show now, so that an unchanged tick formats nothing.
-    platform::DateTime shownValue1;
-    platform::DateTime shownValue2;
+    int twipsX_ = 15;
+    int twipsY_ = 15;
+    // The dates the labels show, so that a tick with nothing changed writes nothing.
+    platform::DateTime shown1_;
+    platform::DateTime shown2_;
 };
 
 } // namespace kalnor

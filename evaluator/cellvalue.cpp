@@ -22,11 +22,17 @@ CellValue CellValue::Text(std::string s) {
     return c;
 }
 
-CellValue::Kind CellValue::kind() const { return static_cast<Kind>(v_.index()); }
+CellValue::Kind CellValue::kind() const {
+    return static_cast<Kind>(v_.index());
+}
 
-double CellValue::number() const { return std::get<double>(v_); }
+double CellValue::number() const {
+    return std::get<double>(v_);
+}
 
-const std::string& CellValue::text() const { return std::get<std::string>(v_); }
+const std::string& CellValue::text() const {
+    return std::get<std::string>(v_);
+}
 
 std::string CellValue::toText() const {
     switch (kind()) {

@@ -20,7 +20,7 @@ public:
     bool isUndefined() const { return kind() == Kind::Undefined; }
     bool isNumber() const { return kind() == Kind::Number; }
     bool isText() const { return kind() == Kind::Text; }
-    double number() const; // only for a Number
+    double number() const;           // only for a Number
     const std::string& text() const; // only for a Text
 
     // Number: standard number-to-text conversion; Text unchanged; Empty and Undefined: "".

@@ -44,7 +44,9 @@ Function lookup(std::string_view name) {
 }
 
 // Empty acts as 0.
-double num(const CellValue& c) { return c.isNumber() ? c.number() : 0; }
+double num(const CellValue& c) {
+    return c.isNumber() ? c.number() : 0;
+}
 
 // A step's result, or nothing when it is not a finite number (a fault).
 std::optional<CellValue> finite(double r) {
@@ -113,16 +115,25 @@ std::optional<CellValue> apply(Function f, const CellValue& arg) {
     return CellValue::Undefined();
 }
 
-// Counts one level of nesting for the lifetime of a ParsePower call.
+// One more level of nesting for the lifetime of the guard; refused (ok() false) beyond
+// kMaxNesting, so that no text can recurse deeper than that.
 class NestingLevel {
 public:
-    explicit NestingLevel(std::size_t& depth) : depth_(depth) { ++depth_; }
-    ~NestingLevel() { --depth_; }
+    explicit NestingLevel(std::size_t& depth) : depth_(depth), ok_(depth < kMaxNesting) {
+        if (ok_)
+            ++depth_;
+    }
+    ~NestingLevel() {
+        if (ok_)
+            --depth_;
+    }
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
+    bool ok() const { return ok_; }
 
 private:
     std::size_t& depth_;
+    bool ok_;
 };
 
 } // namespace
@@ -209,12 +220,12 @@ CellValue Evaluator::ParseProduct() {
 
 // power := ( "-" power | primary ) { "^" power }
 CellValue Evaluator::ParsePower() {
-    if (depth_ > kMaxNesting)
-        return raise();
-    NestingLevel level(depth_);
     CellValue v;
     if (Cur == '-') {
         NextChar();
+        const NestingLevel level(depth_);
+        if (!level.ok())
+            return raise();
         CellValue w = ParsePower();
         if (faulted_)
             return w;
@@ -226,6 +237,9 @@ CellValue Evaluator::ParsePower() {
     }
     while (Cur == '^') {
         NextChar();
+        const NestingLevel level(depth_);
+        if (!level.ok())
+            return raise();
         CellValue w = ParsePower();
         if (faulted_)
             return w;
@@ -242,6 +256,9 @@ CellValue Evaluator::ParsePrimary() {
     if (Cur != '(')
         return ParseOperand();
     NextChar();
+    const NestingLevel level(depth_);
+    if (!level.ok())
+        return raise();
     CellValue v = ParseSum();
     if (faulted_)
         return v;
@@ -289,6 +306,9 @@ CellValue Evaluator::ParseOperand() {
     NextChar();
     CellValue v = CellValue::Undefined(); // a name outside the table: the argument is not read
     if (f != Function::None) {
+        const NestingLevel level(depth_);
+        if (!level.ok())
+            return raise();
         CellValue arg = ParseSum();
         if (faulted_)
             return arg;

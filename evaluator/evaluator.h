@@ -26,8 +26,9 @@ inline constexpr const char* kFlagNonErr = "non_err";
 inline constexpr const char* kErrorText = "Error       "; // "Error" and seven blanks
 
 // Deepest nesting of parentheses, leading minus signs, "^" right-hand sides and function
-// arguments, together; one level more is a fault. Far beyond any typed formula and far inside
-// any stack, also with sanitizers.
+// arguments, counted together. The opener one level deeper is a fault, raised just after it is
+// read (reading goes on from there, as after any fault). Far beyond any typed formula and far
+// inside any stack, also with sanitizers.
 inline constexpr std::size_t kMaxNesting = 256;
 
 class Evaluator {
@@ -44,10 +45,10 @@ private:
     std::size_t Pos = 0; // 1-based index of the current byte of Text
     int Cur = kNoChar;   // the current byte (0..255), or kNoChar
 
-    std::size_t depth_ = 0;   // active ParsePower calls
-    std::size_t traps_ = 0;   // active ParseProduct calls, each with its trap
-    bool faulted_ = false;    // a fault is on its way out to the innermost trap
-    std::string scratch_;     // a token with skipped blanks, compacted (reused, no allocation)
+    std::size_t depth_ = 0; // current nesting level, at most kMaxNesting
+    std::size_t traps_ = 0; // active ParseProduct calls, each with its trap
+    bool faulted_ = false;  // a fault is on its way out to the innermost trap
+    std::string scratch_;   // a token with skipped blanks, compacted (reused, no allocation)
 
     void NextChar();
     CellValue ParseSum();

@@ -49,10 +49,10 @@ std::optional<QDateTime> fromSystemTime(const SYSTEMTIME& st) {
 SYSTEMTIME toSystemTime(const QDateTime& dt) {
     const QDate d = dt.date();
     const QTime t = dt.time();
-    return {static_cast<WORD>(d.year()),   static_cast<WORD>(d.month()),
+    return {static_cast<WORD>(d.year()),          static_cast<WORD>(d.month()),
             static_cast<WORD>(d.dayOfWeek() % 7), static_cast<WORD>(d.day()),
-            static_cast<WORD>(t.hour()),   static_cast<WORD>(t.minute()),
-            static_cast<WORD>(t.second()), 0};
+            static_cast<WORD>(t.hour()),          static_cast<WORD>(t.minute()),
+            static_cast<WORD>(t.second()),        0};
 }
 
 // The picker: long or short date with a drop-down calendar or up-down arrows, or the time of
@@ -70,6 +70,11 @@ public:
                                  ? QStringLiteral("yyyy年M月d日")
                                  : QStringLiteral("yyyy/MM/dd"));
             setCalendarPopup((style & DTS_UPDOWN) == 0);
+            // The calendar reads its first weekday once, when it is made: Sunday, as in Japan.
+            if (calendarPopup()) {
+                calendarWidget()->setLocale(locale());
+                calendarWidget()->setFirstDayOfWeek(locale().firstDayOfWeek());
+            }
         }
         setDateTime(toQDateTime(now));
 
@@ -162,7 +167,8 @@ private:
         dayFormat.setForeground(toQColor(colors[MCSC_TEXT]));
         for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
             calendar->setWeekdayTextFormat(static_cast<Qt::DayOfWeek>(day), dayFormat);
-        if (auto* title = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+        if (auto* title =
+                calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
             QPalette titlePal = title->palette();
             titlePal.setColor(QPalette::Highlight, toQColor(colors[MCSC_TITLEBK]));
             titlePal.setColor(QPalette::HighlightedText, toQColor(colors[MCSC_TITLETEXT]));
@@ -207,8 +213,8 @@ HWND CreateWindowExA(DWORD /*dwExStyle*/, const char* lpClassName, const char* /
     if (lpClassName == nullptr || hWndParent == nullptr || (dwStyle & WS_CHILD) == 0)
         return 0;
     if (!dateClassesRegistered ||
-        QString::fromLatin1(lpClassName).compare(QLatin1String(DATETIMEPICK_CLASS),
-                                                 Qt::CaseInsensitive) != 0)
+        QString::fromLatin1(lpClassName)
+                .compare(QLatin1String(DATETIMEPICK_CLASS), Qt::CaseInsensitive) != 0)
         return 0;
     const auto* clock = static_cast<const Clock*>(lpParam);
     const DateTime now = clock != nullptr && *clock ? (*clock)() : SystemNow();
@@ -229,7 +235,9 @@ bool DestroyWindow(HWND hWnd) {
     return true;
 }
 
-bool IsWindow(HWND hWnd) { return widgetOf(hWnd) != nullptr; }
+bool IsWindow(HWND hWnd) {
+    return widgetOf(hWnd) != nullptr;
+}
 
 bool MoveWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, bool bRepaint) {
     QWidget* w = widgetOf(hWnd);

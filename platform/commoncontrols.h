@@ -32,6 +32,7 @@ struct SYSTEMTIME {
     WORD wMinute;
     WORD wSecond;
     WORD wMilliseconds;
+    friend bool operator==(const SYSTEMTIME&, const SYSTEMTIME&) = default;
 };
 static_assert(sizeof(SYSTEMTIME) == 16);
 

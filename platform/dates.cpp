@@ -39,8 +39,8 @@ const std::array<QString, 7>& weekdayNames() {
         UErrorCode status = U_ZERO_ERROR;
         icu::DateFormatSymbols symbols(icu::Locale("ja_JP"), status);
         int32_t count = 0;
-        const icu::UnicodeString* days = symbols.getWeekdays(
-            count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::WIDE);
+        const icu::UnicodeString* days = symbols.getWeekdays(count, icu::DateFormatSymbols::FORMAT,
+                                                             icu::DateFormatSymbols::WIDE);
         // ICU numbers the days from UCAL_SUNDAY = 1; index 0 is unused.
         if (U_SUCCESS(status) && days != nullptr && count >= 8)
             for (int i = 0; i < 7; ++i)
@@ -74,7 +74,9 @@ icu::SimpleDateFormat* eraFormatter() {
     return formatter.get();
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -85,11 +87,13 @@ DateTime SystemNow() {
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
-Clock SystemClock() { return &SystemNow; }
+Clock SystemClock() {
+    return &SystemNow;
+}
 
 std::optional<DateTime> DateFromText(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*(\d{1,4})/(\d{1,2})/(\d{1,2})(?:\s+(\d{1,2}):(\d{1,2}):(\d{1,2}))?\s*$)"));
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^\s*(\d{1,4})/(\d{1,2})/(\d{1,2})(?:\s+(\d{1,2}):(\d{1,2}):(\d{1,2}))?\s*$)"));
     const QRegularExpressionMatch m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;

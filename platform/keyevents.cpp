@@ -237,8 +237,8 @@ bool KeyEvents::eventFilter(QObject* watched, QEvent* event) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (isTab(*ke))
             return false;
-        const Typed t = typedBy(*ke);
-        if (t.chars.empty() && !t.hidden)
+        // Alt chords stay with the window (mnemonics, menus); they type nothing in the box.
+        if (typedBy(*ke).chars.empty())
             return false;
         ke->accept();
         return true;
@@ -279,9 +279,16 @@ bool KeyEvents::keyPress(const QKeyEvent& e) {
     const Typed t = typedBy(e);
     if (t.hidden)
         return true;
-    if (t.chars.empty())
+    if (!t.chars.empty())
+        return pressCharacters(t.chars, true);
+    if (e.text().isEmpty())
         return false;
-    return pressCharacters(t.chars, true);
+    // The key types nothing here, but the box would still insert the text of some chords (Ctrl
+    // with a number-pad key, for one): it gets the key without its text.
+    QKeyEvent bare(e.type(), e.key(), e.modifiers(), e.nativeScanCode(), e.nativeVirtualKey(),
+                   e.nativeModifiers(), QString(), e.isAutoRepeat(), e.count());
+    inject(bare);
+    return true;
 }
 
 bool KeyEvents::pressCharacters(const QStringList& chars, bool eventTypesThem) {

@@ -15,17 +15,19 @@
 //
 // For one key: KeyDown, then KeyPress if the key types a character, then the box gets the key
 // (unless swallowed), and KeyUp on release. Held keys repeat KeyDown and KeyPress, not KeyUp.
-// Tab is left to focus navigation and raises nothing. Alt chords raise KeyDown/KeyUp but type
-// nothing. Changes to KeyCode and Shift in the handlers are not acted on.
+// Tab is left to focus navigation and raises nothing. Alt chords are left to the window's
+// shortcuts; when none takes them they raise KeyDown/KeyUp but type nothing. Changes to KeyCode
+// and Shift in the handlers are not acted on.
 //
 // The arguments are references: connect with Qt::DirectConnection (the default for objects of
 // one thread) and change them in the slot. A KeyAscii set to 0 swallows the key, a changed code
 // types the new character instead (a changed control code gives its key: 8 Backspace, 13 Enter,
 // 1-26 the Ctrl+letter chord). Keys without a character (arrows, Delete, Home, End, Shift+Insert)
-// reach the box untouched. A key with a character is taken from the window's shortcuts, and the
-// box's own binding for it (Ctrl+V paste, Ctrl+A select all...) runs only if the handler left the
-// code as it was. The input method is switched off on the box; text it still commits is fed
-// through KeyPress character by character, so every typed character passes the handler.
+// reach the box untouched, but never with text of their own. A key with a character is taken from
+// the window's shortcuts, and the box's own binding for it (Ctrl+V paste, Ctrl+A select all...)
+// runs only if the handler left the code as it was. The input method is switched off on the box;
+// text it still commits is fed through KeyPress character by character, so every typed character
+// passes the handler.
 #include <QObject>
 #include <QStringList>
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -21,8 +22,8 @@ struct Decimal {
 Decimal toDecimal(double magnitude) {
     // "d.dddddddddddddde[+-]x..."
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific,
-                             kDigits - 1);
+    auto res =
+        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, kDigits - 1);
     Decimal d{};
     const char* p = buf;
     int n = 0;
@@ -42,7 +43,9 @@ int significantLength(const Decimal& d) {
     return n;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexDigit(char c) {
     if (isDigit(c))
@@ -107,6 +110,35 @@ void appendGrouped(std::string& out, const std::string& digits) {
     }
 }
 
+// The common short number without an exponent: at most 15 digits, so the digits make an integer
+// below 2^53 and the scale is a power of ten up to 10^15, both exact in a double, and one
+// division rounds correctly. Nothing when the token needs the general reading.
+std::optional<double> shortDecimal(std::string_view t, std::size_t i) {
+    constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (isDigit(c)) {
+            if (++digits > kDigits)
+                return std::nullopt;
+            m = m * 10 + static_cast<unsigned>(c - '0');
+            decimals += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            if (c == 'e' || c == 'E' || c == 'd' || c == 'D')
+                return std::nullopt;
+            break;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    return static_cast<double>(m) / kPow10[decimals];
+}
+
 } // namespace
 
 std::string NumberToText(double v) {
@@ -145,6 +177,12 @@ std::string NumberToText(double v) {
 }
 
 LeadingNumber LeadingNumberOf(std::string_view t) {
+    if (t.empty() || t[0] != '&') {
+        const bool negative = !t.empty() && t[0] == '-';
+        const std::size_t start = !t.empty() && (t[0] == '-' || t[0] == '+');
+        if (const std::optional<double> v = shortDecimal(t, start))
+            return {negative ? -*v : *v, false};
+    }
     if (t.size() >= 2 && t[0] == '&') {
         if (t[1] == 'H' || t[1] == 'h')
             return hexNumber(t.substr(2));

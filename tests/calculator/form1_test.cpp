@@ -8,6 +8,7 @@
 #include "evaluator/evaluator.h"
 #include "recordingwindowsystem.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -120,6 +121,20 @@ TEST_F(Form1Test, ControlsHaveTheirTextsFontsAndTips) {
     EXPECT_FALSE(f.picRespond->isVisible());
     EXPECT_FALSE(f.imgDen->isVisible());
     EXPECT_EQ(f.NumTextBox1->Font().family(), QStringLiteral("ＭＳ Ｐ明朝"));
+}
+
+TEST_F(Form1Test, ScreenReadersReadTheButtonsTheResultAndTheLabels) {
+    Form1& f = make();
+    enter(QStringLiteral("6*7"));
+    auto text = [](QWidget* w, QAccessible::Text t) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(t) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(text(f.Command7, QAccessible::Name), QStringLiteral("メニュー【Ctrl+M】"));
+    EXPECT_EQ(text(f.CmdCopy, QAccessible::Name), QStringLiteral("コピー 【Ctrl+C】"));
+    EXPECT_EQ(text(f.Text2, QAccessible::Value), QStringLiteral("42"));
+    EXPECT_EQ(text(f.Label1, QAccessible::Name), f.Label1->text());
+    EXPECT_EQ(text(f.Label2, QAccessible::Name), QStringLiteral("26/12/20 日曜日"));
 }
 
 TEST_F(Form1Test, ResizeRulesFixHeightMinimumWidthAndDependentGeometry) {
@@ -546,7 +561,9 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(f.picRespond, &move);
     EXPECT_FALSE(f.isVisible());
-    f.picRespond_MouseMove(0, 0, platform::WM_LBUTTONDOWN, 0);
+    QMouseEvent click(QEvent::MouseMove, QPointF(platform::WM_LBUTTONDOWN, 0), QPointF(),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.picRespond, &click);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(ws.calls.last(), QStringLiteral("AppActivate 数式電卓  【かるのる】"));
     f.picRespond_MouseMove(0, 0, platform::WM_RBUTTONDOWN, 0);

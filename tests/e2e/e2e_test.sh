@@ -5,6 +5,7 @@
 # CASE: calculate | instance | tray | date
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
 help=$2
 case_name=$3
@@ -75,6 +76,19 @@ focus() {
     xdotool windowfocus --sync "$1"
 }
 
+# The program's notification icon: its viewable window other than the main one.
+tray_icon() {
+    local w
+    for w in $(xdotool search --class kalnor 2>/dev/null); do
+        # (no grep -q on a pipe: under pipefail the writer's SIGPIPE would fail the test)
+        if [[ "$(xdotool getwindowname "$w" 2>/dev/null)" != *"$caption"* ]] &&
+            [[ "$(xwininfo -id "$w" 2>/dev/null)" == *IsViewable* ]]; then
+            echo "$w"
+            return
+        fi
+    done
+}
+
 clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 
 caption='かるのる'
@@ -118,11 +132,19 @@ tray)
     wait_for "xdotool search --class trayer" 10 || fail "trayer did not start"
     printf 'mnu21     =True\r\nmnu22     =True\r\n' >"$work/bin/kalnor.ini"
     start_kalnor
-    # Started hidden: the process runs and its icon sits in the notification area.
-    wait_for "xdotool search --class kalnor | while read -r w; do xprop -id \$w _XEMBED_INFO; done | grep -q _XEMBED_INFO" 30 ||
-        fail "no tray icon"
+    # Started hidden: only the icon shows, docked in the notification area.
+    wait_for '[ -n "$(tray_icon)" ]' 30 || fail "no tray icon"
+    icon=$(tray_icon)
     [ -z "$(visible_window "$caption")" ] || fail "the window shows although started hidden"
+    # A left click on the icon brings the window.
+    xdotool mousemove --window "$icon" 8 8 click 1
+    win=$(wait_window "$caption" 10)
+    # With mnu22 the close button hides the window; the program and its icon stay.
+    "$here/wm_delete.py" "$win"
+    wait_for '[ -z "$(visible_window "$caption")" ]' 10 || fail "the close button did not hide"
     kill -0 "$last_pid" || fail "the program ended"
+    [ "$(tray_icon)" = "$icon" ] || fail "the icon went away"
+    grep -q 'mnu22     =True' "$work/bin/kalnor.ini" || fail "the settings were not written"
     ;;
 date)
     start_kalnor

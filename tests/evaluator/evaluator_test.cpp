@@ -29,7 +29,9 @@ namespace {
 
 const CellValue kEmpty = CellValue::Empty();
 const CellValue kUndefined = CellValue::Undefined();
-CellValue N(double v) { return CellValue::Number(v); }
+CellValue N(double v) {
+    return CellValue::Number(v);
+}
 
 struct Case {
     std::string text;
@@ -37,7 +39,9 @@ struct Case {
     bool flags;
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << '"' << c.text << '"'; }
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+    return os << '"' << c.text << '"';
+}
 
 // Evaluates on a fresh evaluator and checks value and flags.
 void expectCase(const Case& c) {
@@ -54,48 +58,48 @@ void expectCase(const Case& c) {
 }
 
 class EvaluatorTable : public testing::TestWithParam<Case> {};
-TEST_P(EvaluatorTable, ValueAndFlags) { expectCase(GetParam()); }
+TEST_P(EvaluatorTable, ValueAndFlags) {
+    expectCase(GetParam());
+}
 
-INSTANTIATE_TEST_SUITE_P(Grammar, EvaluatorTable,
-                         testing::Values(
-                             // the basic edge cases
-                             Case{"=", N(0), false}, Case{"=1+2*3", N(7), false},
-                             Case{"=(1+2)*3", N(9), false}, Case{"=+5", N(5), false},
-                             Case{"=--5", N(5), false}, Case{"=1 2 + 3", N(15), false},
-                             Case{"=1e3", N(1000), false}, Case{"=1e-3", N(-2), false},
-                             Case{"=1e+3", N(4), false}, Case{"=1.5.2", N(1.5), false},
-                             Case{"=&H10", N(16), false}, Case{"=2*/3", N(0), false},
-                             Case{"=1/0", N(1), true}, Case{"=1/0+5", N(6), true},
-                             Case{"=1/0*5", N(1), true}, Case{"=(2", kUndefined, false},
-                             Case{"=2)+1", N(2), false}, Case{"=sqr(16)+1", N(5), false},
-                             Case{"=Sin(0)", N(0), false}, Case{"=FOO(2)", kUndefined, false},
-                             Case{"=2(3)", kUndefined, false}, Case{"=SQR(-1)", kEmpty, true},
-                             Case{"=2+SQR(-1)", N(2), true},
-                             Case{"abc", CellValue::Text("abc"), false},
-                             Case{"", CellValue::Text(""), false},
-                             // precedence and associativity
-                             Case{"=-2^2", N(-4), false}, Case{"=2^3^2", N(512), false},
-                             Case{"=2^-1", N(0.5), false}, Case{"=10-4-3", N(10 - 4 - 3), false},
-                             Case{"=3-(2-4)", N(3 - (2 - 4)), false},
-                             Case{"=24/4/2", N(24.0 / 4 / 2), false},
-                             Case{"=2*-3", N(-6), false}, Case{"=-(1+2)*-2", N(6), false},
-                             Case{"=1.5d2", N(150), false}, Case{" =1", CellValue::Text(" =1"), false},
-                             Case{"=1)+(2", N(1), false},
-                             // blanks and control bytes are skipped everywhere
-                             Case{"=  s q r ( 1 6 )\t*\n2", N(8), false},
-                             Case{std::string("=1\0+2", 5), N(3), false},
-                             Case{"=1\x01\x1f" "2", N(12), false},
-                             // bytes above 0x7f are ordinary characters, never blanks
-                             Case{"=1\xff+2", N(3), false}, Case{"=\xff" "1", N(0), false},
-                             Case{"=\xc3\xa9(2)", kUndefined, false},
-                             Case{"=SIN\xa0(0)", kUndefined, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Grammar, EvaluatorTable,
+    testing::Values(
+        // the basic edge cases
+        Case{"=", N(0), false}, Case{"=1+2*3", N(7), false}, Case{"=(1+2)*3", N(9), false},
+        Case{"=+5", N(5), false}, Case{"=--5", N(5), false}, Case{"=1 2 + 3", N(15), false},
+        Case{"=1e3", N(1000), false}, Case{"=1e-3", N(-2), false}, Case{"=1e+3", N(4), false},
+        Case{"=1.5.2", N(1.5), false}, Case{"=&H10", N(16), false}, Case{"=2*/3", N(0), false},
+        Case{"=1/0", N(1), true}, Case{"=1/0+5", N(6), true}, Case{"=1/0*5", N(1), true},
+        Case{"=(2", kUndefined, false}, Case{"=2)+1", N(2), false}, Case{"=sqr(16)+1", N(5), false},
+        Case{"=Sin(0)", N(0), false}, Case{"=FOO(2)", kUndefined, false},
+        Case{"=2(3)", kUndefined, false}, Case{"=SQR(-1)", kEmpty, true},
+        Case{"=2+SQR(-1)", N(2), true}, Case{"abc", CellValue::Text("abc"), false},
+        Case{"", CellValue::Text(""), false},
+        // precedence and associativity
+        Case{"=-2^2", N(-4), false}, Case{"=2^3^2", N(512), false}, Case{"=2^-1", N(0.5), false},
+        Case{"=10-4-3", N(10 - 4 - 3), false}, Case{"=3-(2-4)", N(3 - (2 - 4)), false},
+        Case{"=24/4/2", N(24.0 / 4 / 2), false}, Case{"=2*-3", N(-6), false},
+        Case{"=-(1+2)*-2", N(6), false}, Case{"=1.5d2", N(150), false},
+        Case{" =1", CellValue::Text(" =1"), false}, Case{"=1)+(2", N(1), false},
+        // blanks and control bytes are skipped everywhere
+        Case{"=  s q r ( 1 6 )\t*\n2", N(8), false}, Case{std::string("=1\0+2", 5), N(3), false},
+        Case{"=1\x01\x1f"
+             "2",
+             N(12), false},
+        // bytes above 0x7f are ordinary characters, never blanks
+        Case{"=1\xff+2", N(3), false},
+        Case{"=\xff"
+             "1",
+             N(0), false},
+        Case{"=\xc3\xa9(2)", kUndefined, false}, Case{"=SIN\xa0(0)", kUndefined, false}));
 
 INSTANTIATE_TEST_SUITE_P(
     Functions, EvaluatorTable,
     testing::Values(Case{"=ABS(-2.5)", N(2.5), false}, Case{"=atn(1)", N(std::atan(1.0)), false},
-                    Case{"=COS(1)", N(std::cos(1.0)), false}, Case{"=EXP(1)", N(std::exp(1.0)), false},
-                    Case{"=INT(-2.5)", N(-3), false}, Case{"=INT(2.5)", N(2), false},
-                    Case{"=LOG(10)", N(std::log(10.0)), false},
+                    Case{"=COS(1)", N(std::cos(1.0)), false},
+                    Case{"=EXP(1)", N(std::exp(1.0)), false}, Case{"=INT(-2.5)", N(-3), false},
+                    Case{"=INT(2.5)", N(2), false}, Case{"=LOG(10)", N(std::log(10.0)), false},
                     Case{"=SIN(1)", N(std::sin(1.0)), false}, Case{"=SGN(-7)", N(-1), false},
                     Case{"=SGN(0)", N(0), false}, Case{"=SGN(0.1)", N(1), false},
                     Case{"=SQR(2)", N(std::sqrt(2.0)), false},
@@ -103,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"=SQR(SQR(16)+5)*2", N(6), false},
                     // a missing ")" after the argument gives Undefined, no fault
                     Case{"=SQR(4", kUndefined, false}, Case{"=SQR(4+", kUndefined, false},
-                    Case{"=ABS()", N(0), false}, Case{"=sinh(1)", kUndefined, false},
+                    // the argument's operand takes the ")" as its token (reading 0), so the
+                    // call itself finds no ")"
+                    Case{"=ABS()", kUndefined, false}, Case{"=ABS())", N(0), false},
+                    Case{"=sinh(1)", kUndefined, false},
                     // domain faults and results too large
                     Case{"=LOG(0)", kEmpty, true}, Case{"=LOG(-1)", kEmpty, true},
                     Case{"=SQR(-0.5)", kEmpty, true}, Case{"=EXP(710)", kEmpty, true},
@@ -122,11 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
         // the other functions need a number
         Case{"=SIN(FOO())", kEmpty, true}, Case{"=1+SGN(FOO())", N(1), true},
         Case{"=5*EXP(FOO())", N(5), true},
-        // (SQR(-1)) is a trapped Empty, which acts as 0
-        Case{"=(SQR(-1))*3", N(0), true}, Case{"=(SQR(-1))+2", N(2), true},
+        // The product inside the parentheses traps SQR's fault with Empty, leaving Cur on SQR's
+        // ")"; the parentheses take that one as theirs, and reading goes on after it. Empty then
+        // acts as 0.
+        Case{"=(SQR(-1)*5)*3", N(0), true}, Case{"=(SQR(-1)+2)*3", N(2), true},
         Case{"=-(SQR(-1))", N(0), true}, Case{"=2^(SQR(-1))", N(1), true},
-        Case{"=(SQR(-1))^2", N(0), true}, Case{"=COS((SQR(-1)))", N(1), true},
-        Case{"=LOG((SQR(-1)))", kEmpty, true}, Case{"=7/(SQR(-1))", kEmpty, true}));
+        Case{"=COS((SQR(-1)))", N(1), true}, Case{"=LOG((SQR(-1)))", kEmpty, true},
+        // the outer ")" is left over and ends the formula
+        Case{"=(SQR(-1))*3", kEmpty, true}, Case{"=(SQR(-1))+2", kEmpty, true},
+        Case{"=(SQR(-1))^2", kEmpty, true},
+        // 7 divided by Empty is a division by zero: the outer product ends with 7
+        Case{"=7/(SQR(-1))", N(7), true}));
 
 INSTANTIATE_TEST_SUITE_P(
     Trap, EvaluatorTable,
@@ -140,14 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"=2*(1/0*7+1)", kUndefined, true},
         // power faults
         Case{"=(-8)^(1/3)+1", N(1), true}, Case{"=0^-1", kEmpty, true},
-        Case{"=(-8)^3", N(-512), false}, Case{"=0^0", N(1), false},
-        Case{"=2^1024", kEmpty, true}, Case{"=4*2^1023", N(4), true},
+        Case{"=(-8)^3", N(-512), false}, Case{"=0^0", N(1), false}, Case{"=2^1024", kEmpty, true},
+        Case{"=4*2^1023", N(4), true},
         // overflow: in a product, in a nested sum, at the outermost level, in a number
         Case{"=1e308*10", N(1e308), true}, Case{"=2*(1e308+1e308)", N(2), true},
         Case{"=(1e308+1e308)*2", kEmpty, true}, Case{"=1e308+1e308+5", N(1e308), true},
         Case{"=-1e308-1e308", N(-1e308), true}, Case{"=1e400", kEmpty, true},
         Case{"=1+1e400", N(1), true}, Case{"=1+&H" + std::string(300, 'F'), N(1), true},
-        Case{"=1e-400", N(0), false}));
+        // underflow is no fault: a number or a result too small for a double is 0
+        Case{"=." + std::string(400, '0') + "1", N(0), false}, Case{"=1/1e300/1e300", N(0), false},
+        Case{"=(1/1e300)^2", N(0), false}));
 
 TEST(Evaluator, FlagsStayUntilTheHostClearsThem) {
     Evaluator e;
@@ -203,19 +218,23 @@ TEST(Evaluator, NestingUpToTheBoundEvaluates) {
     expectCase({"=" + repeat("(", n) + "2" + repeat(")", n), N(2), false});
     expectCase({"=" + repeat("-", n) + "2", N(2), false}); // an even count
     expectCase({"=" + repeat("1^", n) + "2", N(1), false});
-    expectCase({"=" + repeat("ABS(", n) + "-2" + repeat(")", n), N(2), false});
+    // n - 1 arguments and a leading minus
+    expectCase({"=" + repeat("ABS(", n - 1) + "-2" + repeat(")", n - 1), N(2), false});
 }
 
 TEST(Evaluator, NestingBeyondTheBoundIsAFault) {
     const std::size_t n = kMaxNesting + 1;
     expectCase({"=" + repeat("(", n) + "2" + repeat(")", n), kUndefined, true});
-    expectCase({"=" + repeat("-", n + 1) + "2", kEmpty, true});
+    expectCase({"=" + repeat("-", n) + "2", kEmpty, true});
+    // reading goes on just after the refused opener: here one more "-", which subtracts 2
+    expectCase({"=" + repeat("-", n + 1) + "2", N(-2), true});
     expectCase({"=5+" + repeat("1^", n) + "2", N(5), true});
+    expectCase({"=" + repeat("ABS(", n - 1) + "-2" + repeat(")", n - 1), kUndefined, true});
 }
 
 // A pasted text of a million openers must not overflow the stack.
 TEST(Evaluator, MillionOpenersDoNotCrash) {
-    for (const char* opener : {"(", "-", "2^", "SIN(", "+(", "-+"}) {
+    for (const char* opener : {"(", "-", "2^", "SIN(", "+(", "-("}) {
         Evaluator e;
         e.Text = "=" + repeat(opener, 1'000'000) + "1";
         const CellValue v = e.Value();
@@ -225,11 +244,21 @@ TEST(Evaluator, MillionOpenersDoNotCrash) {
     }
 }
 
+// "-+" looks deep but is flat: the "+" is an operand's token (0), the next "-" subtracts.
+TEST(Evaluator, MillionSignPairsAreAFlatSum) {
+    Evaluator e;
+    e.Text = "=" + repeat("-+", 1'000'000) + "1";
+    EXPECT_EQ(e.Value(), N(-1));
+    EXPECT_EQ(e.FlgErr, "");
+}
+
 // At the bound every further operand faults; a long run of them must stay cheap.
 TEST(Evaluator, ManyFaultsAtTheBound) {
     Evaluator e;
-    e.Text = "=" + repeat("(", kMaxNesting) + repeat("1+-", 300'000);
-    e.Value();
+    // each "+-": the "-" is refused, and reading goes on at the next "+"
+    e.Text = "=" + repeat("(", kMaxNesting) + "1" + repeat("+-", 300'000) + "+2";
+    e.Text += repeat(")", kMaxNesting);
+    EXPECT_EQ(e.Value(), N(3));
     EXPECT_EQ(e.FlgErr, kFlagErr);
 }
 

@@ -10,8 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 using namespace platform;
+
+namespace platform {
+void PrintTo(const SYSTEMTIME& st, std::ostream* os) {
+    *os << st.wYear << '/' << st.wMonth << '/' << st.wDay << ' ' << st.wHour << ':' << st.wMinute
+        << ':' << st.wSecond << '.' << st.wMilliseconds << " dow " << st.wDayOfWeek;
+}
+} // namespace platform
 
 namespace {
 
@@ -23,17 +31,13 @@ constexpr DWORD kTime = 0x50000009;
 
 const DateTime kNow{2026, 12, 20, 18, 30, 5};
 
-bool operator==(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDayOfWeek == b.wDayOfWeek &&
-           a.wDay == b.wDay && a.wHour == b.wHour && a.wMinute == b.wMinute &&
-           a.wSecond == b.wSecond && a.wMilliseconds == b.wMilliseconds;
-}
-
 SYSTEMTIME ST(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WORD dow = 0) {
     return {y, mo, dow, d, h, mi, s, 0};
 }
 
-template <typename T> LPARAM ptr(T* p) { return reinterpret_cast<LPARAM>(p); }
+template <typename T> LPARAM ptr(T* p) {
+    return reinterpret_cast<LPARAM>(p);
+}
 
 class CommonControls : public testing::Test {
 protected:
@@ -49,6 +53,7 @@ protected:
     }
 
     QDateTimeEdit* control() const { return host->findChild<QDateTimeEdit*>(); }
+    QString shown() const { return control()->findChild<QLineEdit*>()->text(); }
 
     SYSTEMTIME get(HWND h) {
         SYSTEMTIME st{};
@@ -92,16 +97,21 @@ TEST_F(CommonControls, StylesChooseFormatAndCalendar) {
         const char* shown;
         bool calendar;
     } cases[] = {
-        {kLongCalendar, "2026年12月20日", true}, {kShortCalendar, "2026/12/20", true},
-        {kLongUpDown, "2026年12月20日", false},  {kShortUpDown, "2026/12/20", false},
+        {kLongCalendar, "2026年12月20日", true},
+        {kShortCalendar, "2026/12/20", true},
+        {kLongUpDown, "2026年12月20日", false},
+        {kShortUpDown, "2026/12/20", false},
         {kTime, "18:30:05", false},
     };
     for (const auto& c : cases) {
         const HWND h = create(c.style);
         ASSERT_NE(h, 0);
         QDateTimeEdit* edit = control();
-        EXPECT_EQ(edit->lineEdit()->text(), QString::fromUtf8(c.shown)) << std::hex << c.style;
+        EXPECT_EQ(shown(), QString::fromUtf8(c.shown)) << std::hex << c.style;
         EXPECT_EQ(edit->calendarPopup(), c.calendar) << std::hex << c.style;
+        if (c.calendar) {
+            EXPECT_EQ(edit->calendarWidget()->firstDayOfWeek(), Qt::Sunday) << std::hex << c.style;
+        }
         EXPECT_EQ(get(h), ST(2026, 12, 20, 18, 30, 5, 0)) << std::hex << c.style;
         DestroyWindow(h);
     }
@@ -123,7 +133,7 @@ TEST_F(CommonControls, SystemTimeRoundTripsAndRejectsNoDate) {
     SYSTEMTIME in = ST(1996, 9, 16, 14, 0, 0, /*ignored*/ 5);
     EXPECT_EQ(SendMessageA(h, DTM_SETSYSTEMTIME, GDT_VALID, ptr(&in)), 1);
     EXPECT_EQ(get(h), ST(1996, 9, 16, 14, 0, 0, 1)); // a Monday
-    EXPECT_EQ(control()->lineEdit()->text(), QString::fromUtf8("1996年9月16日"));
+    EXPECT_EQ(shown(), QString::fromUtf8("1996年9月16日"));
 
     for (SYSTEMTIME bad : {ST(2023, 2, 29), ST(0, 0, 0), ST(2026, 12, 20, 24), ST(1500, 1, 1)}) {
         EXPECT_EQ(SendMessageA(h, DTM_SETSYSTEMTIME, GDT_VALID, ptr(&bad)), 0);

@@ -9,7 +9,9 @@ using platform::DateTime;
 
 namespace {
 
-DateTime D(int y, int m, int d, int h = 0, int mi = 0, int s = 0) { return {y, m, d, h, mi, s}; }
+DateTime D(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+    return {y, m, d, h, mi, s};
+}
 
 struct FormatCase {
     DateTime date;
@@ -21,7 +23,8 @@ class FormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatTest, WritesThePattern) {
     const FormatCase& c = GetParam();
-    EXPECT_EQ(platform::Format(c.date, QString::fromUtf8(c.pattern)), QString::fromUtf8(c.expected));
+    EXPECT_EQ(platform::Format(c.date, QString::fromUtf8(c.pattern)),
+              QString::fromUtf8(c.expected));
 }
 
 constexpr const char* kEra = "ggg e年m月d日 aaaa";
@@ -75,9 +78,9 @@ TEST(DateDiffDays, CountsCalendarDays) {
         {D(2026, 12, 20, 23, 59, 59), D(2026, 12, 21, 0, 0, 0), 1}, // times of day ignored
         {D(2026, 12, 21, 0, 0, 1), D(2026, 12, 20, 23, 0, 0), -1},
         {D(2026, 1, 31), D(2026, 3, 1), 29},
-        {D(2024, 2, 28), D(2024, 3, 1), 2}, // leap year
-        {D(1900, 2, 28), D(1900, 3, 1), 1}, // century, no leap day
-        {D(2000, 2, 28), D(2000, 3, 1), 2}, // 400-year leap day
+        {D(2024, 2, 28), D(2024, 3, 1), 2},  // leap year
+        {D(1900, 2, 28), D(1900, 3, 1), 1},  // century, no leap day
+        {D(2000, 2, 28), D(2000, 3, 1), 2},  // 400-year leap day
         {D(2026, 3, 29), D(2026, 3, 30), 1}, // a daylight-saving change in many zones
         {D(2000, 1, 1), D(1999, 1, 1), -365},
         {D(1989, 1, 7), D(2019, 5, 1), 11071},

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace platform {
@@ -100,10 +102,38 @@ TEST(LeadingNumberOf, Table) {
     }
 }
 
+// Short decimals take a quicker path than the rest; both must read the same double.
+TEST(LeadingNumberOf, ShortDecimalsReadCorrectlyRounded) {
+    std::mt19937 random(12345);
+    for (int n = 0; n < 200'000; ++n) {
+        const int digits = 1 + static_cast<int>(random() % 15);
+        std::string number;
+        for (int i = 0; i < digits; ++i)
+            number += static_cast<char>('0' + random() % 10);
+        if (random() % 4 != 0)
+            number.insert(random() % (number.size() + 1), 1, '.');
+        double expected = 0;
+        std::from_chars(number.data(), number.data() + number.size(), expected);
+        const char* sign = random() % 3 == 0 ? "-" : random() % 2 ? "+" : "";
+        if (*sign == '-')
+            expected = -expected;
+        const std::string token = sign + number + (random() % 2 ? "x" : "");
+        const double v = LeadingNumberOf(token).value;
+        ASSERT_EQ(v, expected) << token;
+        ASSERT_EQ(std::signbit(v), std::signbit(expected)) << token;
+    }
+}
+
 TEST(LeadingNumberOf, OverflowIsReportedNotInfinity) {
     const std::string cases[] = {
-        "1e400", "-1e400", "1.8e308", "1D309", "1e99999999999999999999",
-        "1" + std::string(400, '0'), "&H" + std::string(300, 'F'), "&O" + std::string(400, '7'),
+        "1e400",
+        "-1e400",
+        "1.8e308",
+        "1D309",
+        "1e99999999999999999999",
+        "1" + std::string(400, '0'),
+        "&H" + std::string(300, 'F'),
+        "&O" + std::string(400, '7'),
     };
     for (const std::string& t : cases) {
         LeadingNumber n = LeadingNumberOf(t);
