@@ -4,6 +4,7 @@
 #include "platform/qtwindowsystem.h"
 
 #include <QApplication>
+#include <QFont>
 
 #include <cstdlib>
 
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     // The program stays resident in the notification area when its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::InstallFontSubstitutions();
+    // Menus, tooltips and the message box are Japanese: draw them in the Gothic face, so that no
+    // Latin default font is loaded only to fall back from it.
+    QApplication::setFont(QFont(platform::kGothic, 9));
 
     platform::QtWindowSystem ws;
     kalnor::Form1 form(ws, platform::SystemClock());

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-#include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -31,22 +30,14 @@ QString fromIcu(const icu::UnicodeString& s) {
     return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
 }
 
-// The seven full weekday names from ICU's Japanese data, read once: the status strip asks for
-// one every 50 ms.
+// The full Japanese weekday names, Sunday first. Written out rather than read from ICU: the
+// status strip shows one from the first moment, and ICU's locale data would then be loaded at
+// every start for these seven words.
 const std::array<QString, 7>& weekdayNames() {
-    static const std::array<QString, 7> names = [] {
-        std::array<QString, 7> result;
-        UErrorCode status = U_ZERO_ERROR;
-        icu::DateFormatSymbols symbols(icu::Locale("ja_JP"), status);
-        int32_t count = 0;
-        const icu::UnicodeString* days = symbols.getWeekdays(count, icu::DateFormatSymbols::FORMAT,
-                                                             icu::DateFormatSymbols::WIDE);
-        // ICU numbers the days from UCAL_SUNDAY = 1; index 0 is unused.
-        if (U_SUCCESS(status) && days != nullptr && count >= 8)
-            for (int i = 0; i < 7; ++i)
-                result[i] = fromIcu(days[i + 1]);
-        return result;
-    }();
+    static const std::array<QString, 7> names = {
+        QStringLiteral("日曜日"), QStringLiteral("月曜日"), QStringLiteral("火曜日"),
+        QStringLiteral("水曜日"), QStringLiteral("木曜日"), QStringLiteral("金曜日"),
+        QStringLiteral("土曜日")};
     return names;
 }
 

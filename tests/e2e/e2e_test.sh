@@ -107,10 +107,20 @@ calculate)
     wait_for 'clipboard_is 27' 10 || fail "clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 27"
     ;;
 instance)
+    # Two copies started at the same instant: exactly one runs, the other shows the notice.
     start_kalnor
-    first=$last_pid
+    a=$last_pid
+    start_kalnor
+    b=$last_pid
+    box=$(wait_window '^kalnor$')
     wait_window "$caption" >/dev/null
-    # A second copy shows the notice and ends when it is acknowledged; the first runs on.
+    focus "$box"
+    xdotool key Return
+    wait_for "! kill -0 $a || ! kill -0 $b" 10 || fail "neither copy ended"
+    if kill -0 "$a" 2>/dev/null; then first=$a; else first=$b; fi
+    kill -0 "$first" || fail "both copies ended"
+    [ "$(xdotool search --onlyvisible --name "$caption" | wc -l)" = 1 ] || fail "not exactly one window"
+    # A later copy shows the notice and ends when it is acknowledged; the first runs on.
     start_kalnor
     second=$last_pid
     box=$(wait_window '^kalnor$')

@@ -51,6 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{D(2023, 2, 29), kEra, ""}, FormatCase{D(0, 0, 0), "yy/mm/dd aaaa", ""},
         FormatCase{D(2026, 12, 20), "dd.mm.yyyy", ""}));
 
+// The status strip's weekday names are written out; they must be ICU's Japanese ones.
+TEST(FormatTest, StatusStripWeekdaysAreIcusJapaneseNames) {
+    for (int day = 20; day < 27; ++day) {
+        const QString strip = platform::Format(D(2026, 12, day), QStringLiteral("yy/mm/dd aaaa"));
+        const QString era = platform::Format(D(2026, 12, day), QString::fromUtf8(kEra));
+        EXPECT_EQ(strip.section(u' ', 1), era.section(u' ', 1)) << day;
+    }
+}
+
 // The process's time zone must not move a date to the day before or after. Each zone runs in a
 // fresh process so that ICU reads it before any formatter exists.
 TEST(FormatDeathTest, EraDateIgnoresTheProcessTimeZone) {
