@@ -24,6 +24,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # for cannot be found that way, so they are named here as well.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), libqt6svg6 (>= 6.4), qt6-qpa-plugins, libicu72, fonts-ipafont-gothic, fonts-ipafont-mincho")
+    "libqt6svg6 (>= 6.4), qt6-qpa-plugins, fonts-ipafont-gothic, fonts-ipafont-mincho")
 
 include(CPack)
