@@ -1,8 +1,9 @@
 // One-shot evaluation speed: kalnor's evaluator (set Text, read Value once) against muparser
 // (SetExpr + Eval on a reused parser) on the same expressions, and kalnor alone on flat sums
 // of 1,000 to 100,000 terms. After Google Benchmark's own table it prints, per expression, both
-// median CPU times and their ratio, then checks the required figures and exits with 1 when one
-// is missed:
+// fastest CPU times of the repetitions and their ratio (interference from the rest of the
+// machine only ever slows a repetition down, so the fastest is the steadiest figure), then checks
+// the required figures and exits with 1 when one is missed:
 //   - kalnor at least kRequiredRatio times faster than muparser on every expression;
 //   - time per character of the flat sums within kMaxSpread from the shortest to the longest.
 // Google Benchmark's flags (--benchmark_filter, ...) pass through; a filtered-out figure is
@@ -24,7 +25,7 @@ namespace {
 
 constexpr double kRequiredRatio = 20;
 constexpr double kMaxSpread = 0.20;
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 9;
 constexpr double kMinTime = 0.1; // seconds per repetition
 
 struct Expression {
@@ -72,19 +73,22 @@ mu::Parser makePeer() {
     return p;
 }
 
-// The medians that Google Benchmark reports, by benchmark name, in nanoseconds of CPU time.
-class MedianCollector : public benchmark::ConsoleReporter {
+// The fastest repetition of each benchmark, by name, in nanoseconds of CPU time.
+class FastestCollector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> medians;
+    std::map<std::string, double> fastestTimes;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Aggregate &&
-                r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
+                fastestTimes[r.run_name.function_name] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+double fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 
 std::optional<double> find(const std::map<std::string, double>& m, const std::string& key) {
     auto it = m.find(key);
@@ -140,6 +144,7 @@ void registerAll(const std::vector<Expression>& list) {
             ->Unit(benchmark::kNanosecond)
             ->MinTime(kMinTime)
             ->Repetitions(kRepetitions)
+            ->ComputeStatistics("min", fastest)
             ->ReportAggregatesOnly(true);
         if (!list[i].peer)
             continue;
@@ -155,14 +160,16 @@ void registerAll(const std::vector<Expression>& list) {
             ->Unit(benchmark::kNanosecond)
             ->MinTime(kMinTime)
             ->Repetitions(kRepetitions)
+            ->ComputeStatistics("min", fastest)
             ->ReportAggregatesOnly(true);
     }
 }
 
 // Prints the comparison and the checks; false when a required figure is missed.
-bool report(const std::vector<Expression>& list, const std::map<std::string, double>& medians) {
+bool report(const std::vector<Expression>& list,
+            const std::map<std::string, double>& fastestTimes) {
     bool ok = true;
-    std::printf("\nOne-shot evaluation, median CPU time of %d runs\n", kRepetitions);
+    std::printf("\nOne-shot evaluation, fastest CPU time of %d runs\n", kRepetitions);
     std::printf("%-28s %8s %14s %14s %10s %9s\n", "expression", "chars", "kalnor ns", "muparser ns",
                 "ratio", "ns/char");
     double leastRatio = INFINITY;
@@ -171,9 +178,9 @@ bool report(const std::vector<Expression>& list, const std::map<std::string, dou
     std::vector<double> perChar;
     bool perCharMissing = false;
     for (const Expression& x : list) {
-        const std::optional<double> k = find(medians, "kalnor/" + x.label);
+        const std::optional<double> k = find(fastestTimes, "kalnor/" + x.label);
         const std::optional<double> m =
-            x.peer ? find(medians, "muparser/" + x.label) : std::nullopt;
+            x.peer ? find(fastestTimes, "muparser/" + x.label) : std::nullopt;
         const double chars = static_cast<double>(x.kalnor.size() + 1); // with the "="
         char kText[32] = "missing", mText[32] = "n/a", rText[32] = "-", cText[32] = "-";
         if (k) {
@@ -243,8 +250,8 @@ int main(int argc, char** argv) {
     if (!sameResults(list))
         return 1;
     registerAll(list);
-    MedianCollector collector;
+    FastestCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    return report(list, collector.medians) ? 0 : 1;
+    return report(list, collector.fastestTimes) ? 0 : 1;
 }
