@@ -25,6 +25,7 @@ namespace kalnor {
 
 class HizukeForm;
 class NumTextBox;
+struct IniSettings;
 
 inline const QString kCaption = QStringLiteral("数式電卓  【かるのる】");
 inline const QString kErrorDisplay = QStringLiteral("Error       ");
@@ -134,6 +135,7 @@ private:
     void placeTwips(QWidget* w, int left, int top, int width, int height) const;
     void applyInFront(); // the in-front state of mnu23, place and size unchanged
     void centre();
+    IniSettings currentSettings() const;
     void setResultColour(const QColor& c);
 
     platform::WindowSystem& ws_;

@@ -59,7 +59,8 @@ void Form1::centre() {
     MoveTwips(screen.width() * twipsX_ / 2 - WidthTwips() / 2, screen.height() * twipsY_ / 2 - 800);
 }
 
-void Form1::IniRead() {
+// The position and the options as the settings file holds them.
+IniSettings Form1::currentSettings() const {
     IniSettings s;
     s.Top = TopTwips();
     s.Left = LeftTwips();
@@ -68,6 +69,11 @@ void Form1::IniRead() {
     s.mnu23 = mnu23->isChecked();
     s.mnu24 = mnu24->isChecked();
     s.mnu25 = mnu25->isChecked();
+    return s;
+}
+
+void Form1::IniRead() {
+    IniSettings s = currentSettings();
     if (!ReadSettingsFile(SettingsPath(), s)) {
         centre();
         return;
@@ -89,17 +95,7 @@ void Form1::IniRead() {
         centre();
 }
 
-void Form1::IniWrite() {
-    IniSettings s;
-    s.Top = TopTwips();
-    s.Left = LeftTwips();
-    s.mnu21 = mnu21->isChecked();
-    s.mnu22 = mnu22->isChecked();
-    s.mnu23 = mnu23->isChecked();
-    s.mnu24 = mnu24->isChecked();
-    s.mnu25 = mnu25->isChecked();
-    WriteSettingsFile(SettingsPath(), s);
-}
+void Form1::IniWrite() { WriteSettingsFile(SettingsPath(), currentSettings()); }
 
 void Form1::Form_QueryUnload(bool& Cancel, int UnloadMode) {
     IniWrite();

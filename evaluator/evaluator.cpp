@@ -218,15 +218,20 @@ CellValue Evaluator::ParseProduct() {
     return v;
 }
 
+// The power after a leading "-" or a "^", one nesting level deeper.
+CellValue Evaluator::innerPower() {
+    NextChar();
+    const NestingLevel level(depth_);
+    if (!level.ok())
+        return raise();
+    return ParsePower();
+}
+
 // power := ( "-" power | primary ) { "^" power }
 CellValue Evaluator::ParsePower() {
     CellValue v;
     if (Cur == '-') {
-        NextChar();
-        const NestingLevel level(depth_);
-        if (!level.ok())
-            return raise();
-        CellValue w = ParsePower();
+        CellValue w = innerPower();
         if (faulted_)
             return w;
         v = w.isUndefined() ? w : CellValue::Number(-num(w));
@@ -236,11 +241,7 @@ CellValue Evaluator::ParsePower() {
             return v;
     }
     while (Cur == '^') {
-        NextChar();
-        const NestingLevel level(depth_);
-        if (!level.ok())
-            return raise();
-        CellValue w = ParsePower();
+        CellValue w = innerPower();
         if (faulted_)
             return w;
         std::optional<CellValue> r = arith('^', v, w);

@@ -56,6 +56,7 @@ private:
     CellValue ParsePower();
     CellValue ParsePrimary();
     CellValue ParseOperand();
+    CellValue innerPower();
 
     CellValue raise();
     CellValue trap(CellValue v);
