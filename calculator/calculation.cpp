@@ -107,19 +107,31 @@ void Form1::Text1_KeyPress(short& KeyAscii) {
     }
 }
 
-void Form1::Text1_Change() { setResultColour(QColor(0, 0, 255)); }
+void Form1::Text1_Change() {
+    setResultColour(QColor(0, 0, 255));
+}
 
-void Form1::Text2_GotFocus() { Text1->setFocus(); }
+void Form1::Text2_GotFocus() {
+    Text1->setFocus();
+}
 
 void Form1::Combo1_Click(int index) {
     Text1->setText(Combo1->itemText(index));
     Text1->setFocus();
 }
 
-void Form1::Command1_Click() { Calculate(); }
-void Form1::Command2_Click() { AllClear(); }
-void Form1::CmdCopy_Click() { CopyResult(); }
-void Form1::CmdPaste_Click() { PasteExpression(); }
+void Form1::Command1_Click() {
+    Calculate();
+}
+void Form1::Command2_Click() {
+    AllClear();
+}
+void Form1::CmdCopy_Click() {
+    CopyResult();
+}
+void Form1::CmdPaste_Click() {
+    PasteExpression();
+}
 
 void Form1::Calculate() {
     const QString expression = Text1->text();

@@ -202,12 +202,22 @@ void Form1::placeTwips(QWidget* w, int left, int top, int width, int height) con
     w->setGeometry(px(left, twipsX_), px(top, twipsY_), px(width, twipsX_), px(height, twipsY_));
 }
 
-int Form1::LeftTwips() const { return pos().x() * twipsX_; }
-int Form1::TopTwips() const { return pos().y() * twipsY_; }
-int Form1::WidthTwips() const { return width() * twipsX_ + platform::kFrameWidthTwips; }
-int Form1::HeightTwips() const { return height() * twipsY_ + platform::kFrameHeightTwips; }
+int Form1::LeftTwips() const {
+    return pos().x() * twipsX_;
+}
+int Form1::TopTwips() const {
+    return pos().y() * twipsY_;
+}
+int Form1::WidthTwips() const {
+    return width() * twipsX_ + platform::kFrameWidthTwips;
+}
+int Form1::HeightTwips() const {
+    return height() * twipsY_ + platform::kFrameHeightTwips;
+}
 
-void Form1::MoveTwips(int left, int top) { move(left / twipsX_, top / twipsY_); }
+void Form1::MoveTwips(int left, int top) {
+    move(left / twipsX_, top / twipsY_);
+}
 
 void Form1::SetWidthTwips(int w) {
     // Rounded up, so that a minimum width is never undercut by rounding.
@@ -259,7 +269,9 @@ void Form1::Form_Resize() {
     resizing_ = false;
 }
 
-void Form1::resizeEvent(QResizeEvent*) { Form_Resize(); }
+void Form1::resizeEvent(QResizeEvent*) {
+    Form_Resize();
+}
 
 void Form1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange)
@@ -282,7 +294,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     }
     if (t == QEvent::MouseMove || t == QEvent::Enter) {
         const std::pair<QObject*, const QString&> hints[] = {
-            {Command7, kHintMenu}, {Command3, kHintDate}, {CmdPaste, kHintPaste},
+            {Command7, kHintMenu}, {Command3, kHintDate},  {CmdPaste, kHintPaste},
             {CmdCopy, kHintCopy},  {Command2, kHintClear}, {Command1, kHintCalc}};
         for (const auto& [button, hint] : hints) {
             if (watched == button) {
@@ -330,7 +342,9 @@ void Form1::ShowMenu() {
     mnuPopup1->popup(QCursor::pos());
 }
 
-void Form1::Command7_Click() { ShowMenu(); }
+void Form1::Command7_Click() {
+    ShowMenu();
+}
 
 void Form1::applyInFront() {
     // Whole twips divided by whole twips per pixel, as the window-position call takes them.
@@ -342,9 +356,13 @@ void Form1::applyInFront() {
                      x, y, cx, cy, platform::SWP_SHOWWINDOW | platform::SWP_NOACTIVATE);
 }
 
-void Form1::mnu23_Click() { applyInFront(); }
+void Form1::mnu23_Click() {
+    applyInFront();
+}
 
-void Form1::mnu25_Click() { Calculate(); }
+void Form1::mnu25_Click() {
+    Calculate();
+}
 
 void Form1::mnu3_Click() {
     ws_.WinHelpA(this, ws_.AppPath() + QStringLiteral("/kalnor.hlp"), platform::HELP_FINDER, 0);
@@ -368,8 +386,7 @@ void Form1::Timer1_Timer() {
         setResultColour(QColor(0, 0, 255));
     }
     const platform::DateTime now = clock_();
-    if (now.Year != shownDate_.Year || now.Month != shownDate_.Month ||
-        now.Day != shownDate_.Day) {
+    if (now.Year != shownDate_.Year || now.Month != shownDate_.Month || now.Day != shownDate_.Day) {
         shownDate_ = now;
         Label2->setText(platform::Format(now, QStringLiteral("yy/mm/dd aaaa")));
     }

@@ -52,7 +52,9 @@ bool Form1::Form_Load() {
     return true;
 }
 
-QString Form1::SettingsPath() { return SettingsFilePath(ws_.AppPath(), ws_.UserConfigPath()); }
+QString Form1::SettingsPath() {
+    return SettingsFilePath(ws_.AppPath(), ws_.UserConfigPath());
+}
 
 void Form1::centre() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -95,7 +97,9 @@ void Form1::IniRead() {
         centre();
 }
 
-void Form1::IniWrite() { WriteSettingsFile(SettingsPath(), currentSettings()); }
+void Form1::IniWrite() {
+    WriteSettingsFile(SettingsPath(), currentSettings());
+}
 
 void Form1::Form_QueryUnload(bool& Cancel, int UnloadMode) {
     IniWrite();
@@ -119,7 +123,9 @@ void Form1::SessionEnding() {
     Form_QueryUnload(cancel, vbAppWindows);
 }
 
-void Form1::mnu11_Click() { close(); }
+void Form1::mnu11_Click() {
+    close();
+}
 
 void Form1::mnu12_Click() {
     ws_.Shell_NotifyIconA(platform::NIM_DELETE, TrayIconData);

@@ -32,7 +32,9 @@
 using kalnor::Form1;
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -89,7 +91,9 @@ protected:
     std::unique_ptr<Form1> form;
 };
 
-int px(int twips) { return static_cast<int>(std::lround(twips / 15.0)); }
+int px(int twips) {
+    return static_cast<int>(std::lround(twips / 15.0));
+}
 
 // --- Layout, resize rules ------------------------------------------------------------------
 
@@ -107,9 +111,9 @@ TEST_F(Form1Test, ControlsHaveTheirTextsFontsAndTips) {
     EXPECT_DOUBLE_EQ(f.Label2->font().pointSizeF(), 9.75);
     EXPECT_EQ(f.Timer1->interval(), 50);
     const std::pair<QWidget*, const char*> tips[] = {
-        {f.Command7, "メニュー【Ctrl+M】"}, {f.Combo1, "履歴"},
+        {f.Command7, "メニュー【Ctrl+M】"},  {f.Combo1, "履歴"},
         {f.Command2, "オールクリア【ESC】"}, {f.Command3, "日付計算"},
-        {f.CmdPaste, "貼付け【Ctrl+V】"},   {f.CmdCopy, "コピー 【Ctrl+C】"},
+        {f.CmdPaste, "貼付け【Ctrl+V】"},    {f.CmdCopy, "コピー 【Ctrl+C】"},
         {f.Command1, "計算【CR】"}};
     for (const auto& [w, tip] : tips)
         EXPECT_EQ(w->toolTip(), QString::fromUtf8(tip));
@@ -194,12 +198,11 @@ TEST_F(Form1Test, MenuHasItsEntriesInOrderAllUnchecked) {
         return out;
     };
     EXPECT_EQ(f.mnuPopup1->title(), QStringLiteral("ポップアップ1"));
-    EXPECT_EQ(captions(f.mnuPopup1),
-              (QStringList{"ファイル(&F)", "オプション(&O)", "ヘルプ(&H)"}));
+    EXPECT_EQ(captions(f.mnuPopup1), (QStringList{"ファイル(&F)", "オプション(&O)", "ヘルプ(&H)"}));
     EXPECT_EQ(captions(f.mnu1), (QStringList{"終了(&X)", "トレイアイコンを終了"}));
-    EXPECT_EQ(captions(f.mnu2), (QStringList{"常に前面に表示", "トレイにアイコンで起動",
-                                             "終了時トレイに常駐", "擬似NumLockをＯＮ",
-                                             "３桁ごとに区切る"}));
+    EXPECT_EQ(captions(f.mnu2),
+              (QStringList{"常に前面に表示", "トレイにアイコンで起動", "終了時トレイに常駐",
+                           "擬似NumLockをＯＮ", "３桁ごとに区切る"}));
     EXPECT_EQ(f.mnu2->actions(), (QList<QAction*>{f.mnu23, f.mnu21, f.mnu22, f.mnu24, f.mnu25}));
     EXPECT_EQ(f.mnu3->menu(), nullptr);
     for (QAction* a : f.mnu2->actions()) {
@@ -253,8 +256,8 @@ TEST_F(Form1Test, OtherOptionsOnlyFlipTheirCheckMark) {
 TEST_F(Form1Test, HintsFollowTheMouseAndTheLastOneStays) {
     Form1& f = make();
     const std::pair<QPushButton*, const char*> hints[] = {
-        {f.Command7, "メニュー【Ctrl+M】"}, {f.Command3, "日付計算ダイアログ表示"},
-        {f.CmdPaste, "貼付け【Ctrl+V】"},   {f.CmdCopy, "コピー 【Ctrl+C】"},
+        {f.Command7, "メニュー【Ctrl+M】"},  {f.Command3, "日付計算ダイアログ表示"},
+        {f.CmdPaste, "貼付け【Ctrl+V】"},    {f.CmdCopy, "コピー 【Ctrl+C】"},
         {f.Command2, "オールクリア【ESC】"}, {f.Command1, "計算【CR】"}};
     for (const auto& [button, hint] : hints) {
         QTest::mouseMove(button, button->rect().center());
@@ -319,10 +322,20 @@ TEST_F(Form1Test, TypedExpressionsGiveTheirResults) {
     make();
     const QString error = QStringLiteral("Error       ");
     const std::pair<const char*, QString> rows[] = {
-        {"", error},      {"2+", error},     {"*2", error},         {"2**3", error},
-        {"(2)(3)", error}, {"2(3)", error},  {"((1+2)", error},     {"2*-3", "-6"},
-        {"--5", "5"},     {"1)+(2", "1"},    {"1/3", "0.333333333333333"},
-        {"(1+2)*3^2", "27"}, {"1+2*3", "7"}, {"2^10", "1024"},
+        {"", error},
+        {"2+", error},
+        {"*2", error},
+        {"2**3", error},
+        {"(2)(3)", error},
+        {"2(3)", error},
+        {"((1+2)", error},
+        {"2*-3", "-6"},
+        {"--5", "5"},
+        {"1)+(2", "1"},
+        {"1/3", "0.333333333333333"},
+        {"(1+2)*3^2", "27"},
+        {"1+2*3", "7"},
+        {"2^10", "1024"},
         {"100000000000*10000000000", "1E+21"},
     };
     for (const auto& [typed, shown] : rows) {
@@ -354,10 +367,16 @@ TEST_F(Form1Test, GroupedResults) {
     Form1& f = make();
     f.mnu25->setChecked(true);
     const std::pair<const char*, const char*> rows[] = {
-        {"1234", "1,234"},       {"1234.5", "1,234.5"}, {"0.5", ".5"},
-        {"-1234567", "-1,234,567"}, {"0", ""},          {"2.0000001", "2."},
-        {"12345678901", "12345678901"}, {"10000000000", "10,000,000,000"},
-        {"-100000000000000000000", "-100,000,000,000,000,000,000"}, {"1/3", ".333333"},
+        {"1234", "1,234"},
+        {"1234.5", "1,234.5"},
+        {"0.5", ".5"},
+        {"-1234567", "-1,234,567"},
+        {"0", ""},
+        {"2.0000001", "2."},
+        {"12345678901", "12345678901"},
+        {"10000000000", "10,000,000,000"},
+        {"-100000000000000000000", "-100,000,000,000,000,000,000"},
+        {"1/3", ".333333"},
     };
     for (const auto& [typed, shown] : rows) {
         SCOPED_TRACE(typed);
@@ -391,9 +410,9 @@ TEST_F(Form1Test, PseudoNumLockTurnsLettersIntoAKeypad) {
     Form1& f = make();
     f.mnu24->setChecked(true);
     const std::pair<const char*, const char*> rows[] = {
-        {"jkl", "123"}, {"uio", "456"},  {"JKLUIO", "123456"}, {"789", "789"},
-        {"m", "0"},     {"M", "0"},      {"0", "*"},           {"p", "-"},
-        {";", "+"},     {"+", "+"},      {">", "."},           {"?", "/"},
+        {"jkl", "123"}, {"uio", "456"}, {"JKLUIO", "123456"}, {"789", "789"},
+        {"m", "0"},     {"M", "0"},     {"0", "*"},           {"p", "-"},
+        {";", "+"},     {"+", "+"},     {">", "."},           {"?", "/"},
         {"a", ""},      {"(1)", "(1)"},
     };
     for (const auto& [typed, becomes] : rows) {
@@ -557,8 +576,8 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(ws.trayShown);
     // The icon's messages arrive as mouse moves on picRespond, x being the message.
-    QMouseEvent move(QEvent::MouseMove, QPointF(platform::WM_MOUSEMOVE, 0), QPointF(),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(platform::WM_MOUSEMOVE, 0), QPointF(), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(f.picRespond, &move);
     EXPECT_FALSE(f.isVisible());
     QMouseEvent click(QEvent::MouseMove, QPointF(platform::WM_LBUTTONDOWN, 0), QPointF(),
