@@ -39,8 +39,12 @@ struct Case {
     bool flags;
 };
 
+// Also the test's name in CTest: long formulas are cut short.
 std::ostream& operator<<(std::ostream& os, const Case& c) {
-    return os << '"' << c.text << '"';
+    constexpr std::size_t kShown = 40;
+    if (c.text.size() <= kShown)
+        return os << '"' << c.text << '"';
+    return os << '"' << c.text.substr(0, kShown) << "...\" (" << c.text.size() << " bytes)";
 }
 
 // Evaluates on a fresh evaluator and checks value and flags.

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 
 using platform::DateTime;
 
@@ -18,6 +19,11 @@ struct FormatCase {
     const char* pattern;
     const char* expected;
 };
+
+std::ostream& operator<<(std::ostream& os, const FormatCase& c) {
+    return os << c.date.Year << '-' << c.date.Month << '-' << c.date.Day << " \"" << c.pattern
+              << '"';
+}
 
 class FormatTest : public testing::TestWithParam<FormatCase> {};
 
