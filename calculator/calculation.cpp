@@ -3,6 +3,7 @@
 #include "calculator/form1.h"
 
 #include "cell/numtextbox.h"
+#include "platform/keyevents.h"
 #include "platform/numbers.h"
 
 #include <QComboBox>
@@ -15,9 +16,7 @@ namespace kalnor {
 
 namespace {
 
-constexpr short kCtrlMask = 2;
 constexpr short vbKeyC = 67, vbKeyM = 77, vbKeyV = 86;
-constexpr short kBackspace = 8, kEnter = 13, kEscape = 27;
 
 // The right-hand letters as a keypad. Applied row by row, each row seeing what the rows before
 // left, so a typed "0" ends as "*" and a typed "m" as "0".
@@ -69,7 +68,7 @@ void Form1::setResultColour(const QColor& c) {
 }
 
 void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
-    if (Shift != kCtrlMask)
+    if (Shift != platform::kCtrl)
         return;
     if (KeyCode == vbKeyV)
         PasteExpression();
@@ -94,13 +93,13 @@ void Form1::Text1_KeyPress(short& KeyAscii) {
         }
     }
 
-    if (KeyAscii == kEscape) {
+    if (KeyAscii == platform::kEscape) {
         AllClear();
         KeyAscii = 0;
-    } else if (KeyAscii == '=' || KeyAscii == kEnter) {
+    } else if (KeyAscii == '=' || KeyAscii == platform::kEnter) {
         Calculate();
         KeyAscii = 0;
-    } else if (KeyAscii == kBackspace) {
+    } else if (KeyAscii == platform::kBackspace) {
     } else if (KeyAscii == '^' || (KeyAscii >= '(' && KeyAscii <= '9' && KeyAscii != ',')) {
     } else {
         KeyAscii = 0;

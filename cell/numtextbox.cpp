@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kNewWidthTwips = 4800;
 constexpr int kNewHeightTwips = 3600;
-constexpr short kEnter = 13;
 constexpr char16_t kBlank = 32;
 
 const QString kTextKey = QStringLiteral("Text");
@@ -110,7 +109,7 @@ bool NumTextBox::eventFilter(QObject* watched, QEvent* event) {
 
 void NumTextBox::Text1_KeyPress(short& KeyAscii) {
     emit KeyPress(KeyAscii);
-    if (KeyAscii == kEnter) {
+    if (KeyAscii == platform::kEnter) {
         commit();
         KeyAscii = 0;
     } else if (static_cast<char16_t>(KeyAscii) > kBlank) {

@@ -11,14 +11,7 @@ namespace platform {
 
 namespace {
 
-constexpr short kShift = 1;
-constexpr short kCtrl = 2;
-constexpr short kAlt = 4;
-
-constexpr short kBackspace = 8;
 constexpr short kLineFeed = 10;
-constexpr short kEnter = 13;
-constexpr short kEscape = 27;
 constexpr short kDelete = 127;
 
 struct KeyCode {

@@ -36,6 +36,14 @@ class QLineEdit;
 
 namespace platform {
 
+// Shift-state bits, and the codes of the keys the handlers look for.
+inline constexpr short kShift = 1;
+inline constexpr short kCtrl = 2;
+inline constexpr short kAlt = 4;
+inline constexpr short kBackspace = 8;
+inline constexpr short kEnter = 13;
+inline constexpr short kEscape = 27;
+
 class KeyEvents : public QObject {
     Q_OBJECT
 public:
