@@ -4,30 +4,10 @@
 
 namespace kalnor {
 
-CellValue CellValue::Undefined() {
-    CellValue c;
-    c.v_ = UndefinedTag{};
-    return c;
-}
-
-CellValue CellValue::Number(double v) {
-    CellValue c;
-    c.v_ = v;
-    return c;
-}
-
 CellValue CellValue::Text(std::string s) {
     CellValue c;
     c.v_ = std::move(s);
     return c;
-}
-
-CellValue::Kind CellValue::kind() const {
-    return static_cast<Kind>(v_.index());
-}
-
-double CellValue::number() const {
-    return std::get<double>(v_);
 }
 
 const std::string& CellValue::text() const {

@@ -11,17 +11,17 @@ public:
 
     CellValue() = default; // Empty
     static CellValue Empty() { return {}; }
-    static CellValue Undefined();
-    static CellValue Number(double v);
+    static CellValue Undefined() { return CellValue(UndefinedTag{}); }
+    static CellValue Number(double v) { return CellValue(v); }
     static CellValue Text(std::string s);
 
-    Kind kind() const;
+    Kind kind() const { return static_cast<Kind>(v_.index()); }
     bool isEmpty() const { return kind() == Kind::Empty; }
     bool isUndefined() const { return kind() == Kind::Undefined; }
     bool isNumber() const { return kind() == Kind::Number; }
     bool isText() const { return kind() == Kind::Text; }
-    double number() const;           // only for a Number
-    const std::string& text() const; // only for a Text
+    double number() const { return std::get<double>(v_); } // only for a Number
+    const std::string& text() const;                       // only for a Text
 
     // Number: standard number-to-text conversion; Text unchanged; Empty and Undefined: "".
     std::string toText() const;
@@ -34,6 +34,8 @@ private:
     struct UndefinedTag {
         friend bool operator==(UndefinedTag, UndefinedTag) = default;
     };
+    explicit CellValue(UndefinedTag t) : v_(t) {}
+    explicit CellValue(double v) : v_(v) {}
     std::variant<std::monostate, UndefinedTag, double, std::string> v_;
 };
 
