@@ -27,10 +27,13 @@ TEST(CellValue, ConvertsToTextAndNumber) {
 }
 
 TEST(CellValue, KindsAreDistinct) {
-    EXPECT_TRUE(CellValue().isEmpty());
-    EXPECT_NE(CellValue::Empty(), CellValue::Undefined());
-    EXPECT_NE(CellValue::Number(0), CellValue::Empty());
-    EXPECT_NE(CellValue::Text(""), CellValue::Empty());
+    const CellValue empty, undefined = CellValue::Undefined(), zero = CellValue::Number(0),
+                           blank = CellValue::Text("");
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(empty, CellValue::Empty());
+    EXPECT_NE(empty, undefined);
+    EXPECT_NE(zero, empty);
+    EXPECT_NE(blank, empty);
     EXPECT_EQ(CellValue::Number(2).kind(), CellValue::Kind::Number);
 }
 
