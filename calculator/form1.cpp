@@ -369,10 +369,9 @@ void Form1::mnu3_Click() {
 }
 
 void Form1::Command3_Click() {
-    if (!hizuke_) {
+    // The dialog deletes itself when closed; the guarded pointer then makes a new one.
+    if (!hizuke_)
         hizuke_ = new HizukeForm(clock_, this);
-        hizuke_->setAttribute(Qt::WA_DeleteOnClose);
-    }
     hizuke_->show();
     hizuke_->raise();
     hizuke_->activateWindow();
