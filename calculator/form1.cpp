@@ -18,7 +18,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cmath>
+#include <algorithm>
 
 namespace kalnor {
 
@@ -196,10 +196,7 @@ void Form1::buildMenu() {
 }
 
 void Form1::placeTwips(QWidget* w, int left, int top, int width, int height) const {
-    auto px = [](int twips, int perPixel) {
-        return static_cast<int>(std::lround(static_cast<double>(twips) / perPixel));
-    };
-    w->setGeometry(px(left, twipsX_), px(top, twipsY_), px(width, twipsX_), px(height, twipsY_));
+    platform::PlaceTwips(w, left, top, width, height, twipsX_, twipsY_);
 }
 
 int Form1::LeftTwips() const {
@@ -227,7 +224,7 @@ void Form1::SetWidthTwips(int w) {
 
 void Form1::SetHeightTwips(int h) {
     const int client = h - platform::kFrameHeightTwips;
-    resize(width(), static_cast<int>(std::lround(static_cast<double>(client) / twipsY_)));
+    resize(width(), platform::TwipsToPixels(client, twipsY_));
 }
 
 void Form1::Form_Resize() {

@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QFrame>
 
-#include <cmath>
 #include <utility>
 
 namespace kalnor {
@@ -98,8 +97,8 @@ void cDateTimePicker::Create() {
 
     const int tppX = TwipsPerPixelX(pictureBox_);
     const int tppY = TwipsPerPixelY(pictureBox_);
-    const int width = static_cast<int>(std::lround(double(Width()) / tppX));
-    const int height = static_cast<int>(std::lround(double(Height()) / tppY));
+    const int width = TwipsToPixels(Width(), tppX);
+    const int height = TwipsToPixels(Height(), tppY);
     // The creation data carries the clock for the control's first value.
     hWnd_ = CreateWindowExA(0, DATETIMEPICK_CLASS, "", style, 0, 0, width, height, pictureBox_,
                             nullptr, nullptr, &clock_);

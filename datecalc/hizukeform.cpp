@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cmath>
 #include <utility>
 
 namespace kalnor {
@@ -52,8 +51,8 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
     setFont(QFont(platform::kGothic, 9));
     twipsX_ = platform::TwipsPerPixelX(this);
     twipsY_ = platform::TwipsPerPixelY(this);
-    setFixedSize(static_cast<int>(std::lround(double(kClientWidth) / twipsX_)),
-                 static_cast<int>(std::lround(double(kClientHeight) / twipsY_)));
+    setFixedSize(platform::TwipsToPixels(kClientWidth, twipsX_),
+                 platform::TwipsToPixels(kClientHeight, twipsY_));
 
     picDate = new QFrame(this);
     placeTwips(picDate, 120, 120, 2775, 255);
@@ -90,10 +89,7 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
 HizukeForm::~HizukeForm() = default;
 
 void HizukeForm::placeTwips(QWidget* w, int left, int top, int width, int height) const {
-    auto px = [](int twips, int perPixel) {
-        return static_cast<int>(std::lround(static_cast<double>(twips) / perPixel));
-    };
-    w->setGeometry(px(left, twipsX_), px(top, twipsY_), px(width, twipsX_), px(height, twipsY_));
+    platform::PlaceTwips(w, left, top, width, height, twipsX_, twipsY_);
 }
 
 void HizukeForm::Form_Load() {

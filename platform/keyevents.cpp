@@ -22,12 +22,12 @@ struct KeyCode {
 // Keys whose code is not their character. Punctuation takes the code of the key it sits on in the
 // US layout (the shifted symbols included), as the Windows virtual-key codes do there.
 constexpr KeyCode kKeyCodes[] = {
-    {Qt::Key_Backspace, 8},
+    {Qt::Key_Backspace, kBackspace},
     {Qt::Key_Tab, 9},
     {Qt::Key_Backtab, 9},
     {Qt::Key_Clear, 12},
-    {Qt::Key_Return, 13},
-    {Qt::Key_Enter, 13},
+    {Qt::Key_Return, kEnter},
+    {Qt::Key_Enter, kEnter},
     {Qt::Key_Shift, 16},
     {Qt::Key_Control, 17},
     {Qt::Key_Alt, 18},
@@ -36,7 +36,7 @@ constexpr KeyCode kKeyCodes[] = {
     {Qt::Key_CapsLock, 20},
     {Qt::Key_Kanji, 25},
     {Qt::Key_Zenkaku_Hankaku, 25},
-    {Qt::Key_Escape, 27},
+    {Qt::Key_Escape, kEscape},
     {Qt::Key_Henkan, 28},
     {Qt::Key_Muhenkan, 29},
     {Qt::Key_Space, 32},
@@ -95,8 +95,8 @@ constexpr KeyCode kKeyCodes[] = {
 
 // The number pad has codes of its own for its digits and operators.
 constexpr KeyCode kKeypadCodes[] = {
-    {Qt::Key_Asterisk, 106}, {Qt::Key_Plus, 107},   {Qt::Key_Minus, 109},
-    {Qt::Key_Period, 110},   {Qt::Key_Comma, 110},  {Qt::Key_Slash, 111},
+    {Qt::Key_Asterisk, 106}, {Qt::Key_Plus, 107},  {Qt::Key_Minus, 109},
+    {Qt::Key_Period, 110},   {Qt::Key_Comma, 110}, {Qt::Key_Slash, 111},
 };
 
 short keyCodeOf(const QKeyEvent& e) {
@@ -151,9 +151,13 @@ short shiftOf(const QKeyEvent& e) {
     return s;
 }
 
-bool isTab(const QKeyEvent& e) { return e.key() == Qt::Key_Tab || e.key() == Qt::Key_Backtab; }
+bool isTab(const QKeyEvent& e) {
+    return e.key() == Qt::Key_Tab || e.key() == Qt::Key_Backtab;
+}
 
-bool printable(char16_t c) { return c >= 32 && c != 127; }
+bool printable(char16_t c) {
+    return c >= 32 && c != 127;
+}
 
 // What a key types, one character at a time: a control code for Enter, Escape, Backspace and
 // Ctrl+letter, the typed text for a printable key, nothing otherwise. hidden is set when the key
@@ -173,7 +177,9 @@ QStringList charactersOf(const QString& text) {
     return chars;
 }
 
-QString control(short code) { return QString(QChar(static_cast<char16_t>(code))); }
+QString control(short code) {
+    return QString(QChar(static_cast<char16_t>(code)));
+}
 
 Typed typedBy(const QKeyEvent& e) {
     const Qt::KeyboardModifiers m = e.modifiers();

@@ -12,7 +12,21 @@ int twipsPerPixel(double dpi) {
 }
 } // namespace
 
-int TwipsPerPixelX(const QWidget* w) { return twipsPerPixel(w->logicalDpiX()); }
-int TwipsPerPixelY(const QWidget* w) { return twipsPerPixel(w->logicalDpiY()); }
+int TwipsPerPixelX(const QWidget* w) {
+    return twipsPerPixel(w->logicalDpiX());
+}
+int TwipsPerPixelY(const QWidget* w) {
+    return twipsPerPixel(w->logicalDpiY());
+}
+
+int TwipsToPixels(int twips, int twipsPerPixel) {
+    return static_cast<int>(std::lround(static_cast<double>(twips) / twipsPerPixel));
+}
+
+void PlaceTwips(QWidget* w, int left, int top, int width, int height, int twipsPerPixelX,
+                int twipsPerPixelY) {
+    w->setGeometry(TwipsToPixels(left, twipsPerPixelX), TwipsToPixels(top, twipsPerPixelY),
+                   TwipsToPixels(width, twipsPerPixelX), TwipsToPixels(height, twipsPerPixelY));
+}
 
 } // namespace platform

@@ -55,6 +55,11 @@ struct NOTIFYICONDATA {
 // Twips per pixel of the screen the widget is on (15 at 96 dpi), rounded to a whole number.
 int TwipsPerPixelX(const QWidget* w);
 int TwipsPerPixelY(const QWidget* w);
+// Twips to the nearest whole pixel.
+int TwipsToPixels(int twips, int twipsPerPixel);
+// Places w at a rectangle given in twips.
+void PlaceTwips(QWidget* w, int left, int top, int width, int height, int twipsPerPixelX,
+                int twipsPerPixelY);
 
 class WindowSystem {
 public:
@@ -83,9 +88,9 @@ public:
     virtual QString ClipboardGetText() = 0;
     virtual void ClipboardSetText(const QString& text) = 0;
 
-    virtual QString AppPath() = 0; // the executable's folder
+    virtual QString AppPath() = 0;        // the executable's folder
     virtual QString UserConfigPath() = 0; // the user's folder for kalnor's settings
-    virtual void End() = 0;        // ends the program at once
+    virtual void End() = 0;               // ends the program at once
 };
 
 } // namespace platform
