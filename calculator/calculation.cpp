@@ -16,7 +16,7 @@ namespace kalnor {
 
 namespace {
 
-constexpr short vbKeyC = 67, vbKeyM = 77, vbKeyV = 86;
+constexpr short kKeyC = 67, kKeyM = 77, kKeyV = 86;
 
 // The right-hand letters as a keypad. Applied row by row, each row seeing what the rows before
 // left, so a typed "0" ends as "*" and a typed "m" as "0".
@@ -70,11 +70,11 @@ void Form1::setResultColour(const QColor& c) {
 void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
     if (Shift != platform::kCtrl)
         return;
-    if (KeyCode == vbKeyV)
+    if (KeyCode == kKeyV)
         PasteExpression();
-    else if (KeyCode == vbKeyC)
+    else if (KeyCode == kKeyC)
         CopyResult();
-    else if (KeyCode == vbKeyM)
+    else if (KeyCode == kKeyM)
         ShowMenu();
 }
 

@@ -327,7 +327,7 @@ void Form1::hideEvent(QHideEvent* event) {
 
 void Form1::closeEvent(QCloseEvent* event) {
     bool cancel = false;
-    Form_QueryUnload(cancel, vbFormControlMenu);
+    Form_QueryUnload(cancel, CloseReason::ControlMenu);
     if (cancel)
         event->ignore();
     else

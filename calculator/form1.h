@@ -32,8 +32,10 @@ inline const QString kErrorDisplay = QStringLiteral("Error       ");
 inline const QString kAlreadyRunning = QStringLiteral("既に起動されています");
 
 // Why a close was requested.
-inline constexpr int vbFormControlMenu = 0; // close button, window menu, "終了(&X)"
-inline constexpr int vbAppWindows = 2;      // the desktop session ends
+enum class CloseReason {
+    ControlMenu = 0, // close button, window menu, "終了(&X)"
+    AppWindows = 2,  // the desktop session ends
+};
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -90,7 +92,7 @@ public:
 
     // Handlers.
     void Form_Resize();
-    void Form_QueryUnload(bool& Cancel, int UnloadMode);
+    void Form_QueryUnload(bool& Cancel, CloseReason UnloadMode);
     void Timer1_Timer();
     void Text1_KeyDown(short& KeyCode, short& Shift);
     void Text1_KeyPress(short& KeyAscii);

@@ -30,13 +30,13 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kalnor.kalnor"));
     // The program stays resident in the notification area when its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
-    platform::InstallFontSubstitutions();
+    kalnor::platform::InstallFontSubstitutions();
     // Menus, tooltips and the message box are Japanese: draw them in the Gothic face, so that no
     // Latin default font is loaded only to fall back from it.
-    QApplication::setFont(QFont(platform::kGothic, 9));
+    QApplication::setFont(QFont(kalnor::platform::kGothic, 9));
 
-    platform::QtWindowSystem ws;
-    kalnor::Form1 form(ws, platform::SystemClock());
+    kalnor::platform::QtWindowSystem ws;
+    kalnor::Form1 form(ws, kalnor::platform::SystemClock());
     if (!form.Form_Load())
         return 0;
     // The end of the desktop session writes the settings and ends at once.

@@ -101,9 +101,9 @@ void Form1::IniWrite() {
     WriteSettingsFile(SettingsPath(), currentSettings());
 }
 
-void Form1::Form_QueryUnload(bool& Cancel, int UnloadMode) {
+void Form1::Form_QueryUnload(bool& Cancel, CloseReason UnloadMode) {
     IniWrite();
-    if (UnloadMode == vbAppWindows) {
+    if (UnloadMode == CloseReason::AppWindows) {
         ws_.End();
         return;
     }
@@ -120,7 +120,7 @@ void Form1::Form_QueryUnload(bool& Cancel, int UnloadMode) {
 
 void Form1::SessionEnding() {
     bool cancel = false;
-    Form_QueryUnload(cancel, vbAppWindows);
+    Form_QueryUnload(cancel, CloseReason::AppWindows);
 }
 
 void Form1::mnu11_Click() {

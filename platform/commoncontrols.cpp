@@ -12,7 +12,7 @@
 #include <map>
 #include <optional>
 
-namespace platform {
+namespace kalnor::platform {
 
 namespace {
 
@@ -262,4 +262,4 @@ HWND SetFocus(HWND hWnd) {
     return hWnd;
 }
 
-} // namespace platform
+} // namespace kalnor::platform

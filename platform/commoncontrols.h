@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace kalnor::platform {
 
 using HWND = std::int32_t; // 0 names no window
 using UINT = std::uint32_t;
@@ -81,4 +81,4 @@ bool MoveWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, bool bRepaint)
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 HWND SetFocus(HWND hWnd); // returns hWnd on success, 0 when it names no window
 
-} // namespace platform
+} // namespace kalnor::platform

@@ -12,7 +12,7 @@
 #include <limits>
 #include <memory>
 
-namespace platform {
+namespace kalnor::platform {
 
 namespace {
 
@@ -125,4 +125,4 @@ int WeekdayOf(const DateTime& d) {
     return static_cast<int>(weekday(sys_days(ymdOf(d))).c_encoding());
 }
 
-} // namespace platform
+} // namespace kalnor::platform

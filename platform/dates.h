@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-namespace platform {
+namespace kalnor::platform {
 
 struct DateTime {
     int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
@@ -32,4 +32,4 @@ long long DateDiffDays(const DateTime& a, const DateTime& b);
 
 int WeekdayOf(const DateTime& d); // 0 Sunday .. 6 Saturday
 
-} // namespace platform
+} // namespace kalnor::platform

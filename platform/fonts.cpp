@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QStringList>
 
-namespace platform {
+namespace kalnor::platform {
 
 void InstallFontSubstitutions() {
     const QStringList gothic = {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
@@ -14,4 +14,4 @@ void InstallFontSubstitutions() {
     QFont::insertSubstitutions(kPMincho, mincho);
 }
 
-} // namespace platform
+} // namespace kalnor::platform

@@ -3,11 +3,11 @@
 // Gothic and Mincho faces of Debian's Japanese fonts.
 #include <QString>
 
-namespace platform {
+namespace kalnor::platform {
 
 inline const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 inline const QString kPMincho = QStringLiteral("ＭＳ Ｐ明朝");
 
 void InstallFontSubstitutions();
 
-} // namespace platform
+} // namespace kalnor::platform

@@ -7,12 +7,12 @@
 
 #include <vector>
 
-namespace platform {
+namespace kalnor::platform {
 
 namespace {
 
 constexpr short kLineFeed = 10;
-constexpr short kDelete = 127;
+constexpr short kDelChar = 127;
 
 struct KeyCode {
     int qtKey;
@@ -196,7 +196,7 @@ Typed typedBy(const QKeyEvent& e) {
         t.chars = {control(kEscape)};
         return t;
     case Qt::Key_Backspace:
-        t.chars = {control(ctrl ? kDelete : kBackspace)};
+        t.chars = {control(ctrl ? kDelChar : kBackspace)};
         return t;
     default:
         break;
@@ -341,7 +341,7 @@ void KeyEvents::typeCode(short code) {
         key = Qt::Key_Return;
         mods = Qt::ControlModifier;
         break;
-    case kDelete:
+    case kDelChar:
         key = Qt::Key_Backspace;
         mods = Qt::ControlModifier;
         break;
@@ -364,4 +364,4 @@ void KeyEvents::inject(QKeyEvent& e) {
     injecting_ = false;
 }
 
-} // namespace platform
+} // namespace kalnor::platform

@@ -34,7 +34,7 @@
 class QKeyEvent;
 class QLineEdit;
 
-namespace platform {
+namespace kalnor::platform {
 
 // Shift-state bits, and the codes of the keys the handlers look for.
 inline constexpr short kShift = 1;
@@ -68,4 +68,4 @@ private:
     bool injecting_ = false; // our own replacement events pass the filter
 };
 
-} // namespace platform
+} // namespace kalnor::platform

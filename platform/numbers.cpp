@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace kalnor::platform {
 namespace {
 
 constexpr int kDigits = 15;
@@ -319,4 +319,4 @@ std::string FormatGrouped(double v) {
     return out;
 }
 
-} // namespace platform
+} // namespace kalnor::platform

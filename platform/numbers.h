@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace kalnor::platform {
 
 // At most 15 significant digits, "." as point, no grouping, no trailing zeros, "-" for negative
 // numbers (negative zero is "0"). Exponent form ("1E+20", "1.5E-07": mantissa, "E", sign, at
@@ -36,4 +36,4 @@ LeadingNumber LeadingNumberOf(std::string_view token);
 // Expects a finite value.
 std::string FormatGrouped(double v);
 
-} // namespace platform
+} // namespace kalnor::platform

@@ -16,7 +16,7 @@
 #include <QUrl>
 #include <QWidget>
 
-namespace platform {
+namespace kalnor::platform {
 
 QtWindowSystem::QtWindowSystem() = default;
 QtWindowSystem::~QtWindowSystem() = default;
@@ -169,4 +169,4 @@ QString QtWindowSystem::UserConfigPath() {
 
 void QtWindowSystem::End() { QCoreApplication::exit(0); }
 
-} // namespace platform
+} // namespace kalnor::platform

@@ -11,7 +11,7 @@
 
 class QLockFile;
 
-namespace platform {
+namespace kalnor::platform {
 
 class QtWindowSystem : public QObject, public WindowSystem {
     Q_OBJECT
@@ -48,4 +48,4 @@ private:
     QPointer<QMenu> trayMenu_;
 };
 
-} // namespace platform
+} // namespace kalnor::platform

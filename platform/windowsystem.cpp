@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace platform {
+namespace kalnor::platform {
 
 namespace {
 int twipsPerPixel(double dpi) {
@@ -29,4 +29,4 @@ void PlaceTwips(QWidget* w, int left, int top, int width, int height, int twipsP
                    TwipsToPixels(width, twipsPerPixelX), TwipsToPixels(height, twipsPerPixelY));
 }
 
-} // namespace platform
+} // namespace kalnor::platform

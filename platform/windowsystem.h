@@ -11,7 +11,7 @@
 class QMenu;
 class QWidget;
 
-namespace platform {
+namespace kalnor::platform {
 
 // SetWindowPos
 inline constexpr int HWND_TOPMOST = -1;
@@ -93,4 +93,4 @@ public:
     virtual void End() = 0;               // ends the program at once
 };
 
-} // namespace platform
+} // namespace kalnor::platform

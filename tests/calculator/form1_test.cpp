@@ -87,7 +87,7 @@ protected:
 
     QTemporaryDir dir;
     RecordingWindowSystem ws;
-    platform::DateTime today{2026, 12, 20, 9, 30, 0}; // a Sunday
+    kalnor::platform::DateTime today{2026, 12, 20, 9, 30, 0}; // a Sunday
     std::unique_ptr<Form1> form;
 };
 
@@ -222,8 +222,8 @@ TEST_F(Form1Test, InFrontTwiceGivesTopmostThenNotTopmostInPlace) {
     f.mnu23->trigger();
     EXPECT_FALSE(f.mnu23->isChecked());
     ASSERT_EQ(ws.positions.size(), 2);
-    EXPECT_EQ(ws.positions[0].insertAfter, platform::HWND_TOPMOST);
-    EXPECT_EQ(ws.positions[1].insertAfter, platform::HWND_NOTOPMOST);
+    EXPECT_EQ(ws.positions[0].insertAfter, kalnor::platform::HWND_TOPMOST);
+    EXPECT_EQ(ws.positions[1].insertAfter, kalnor::platform::HWND_NOTOPMOST);
     for (const auto& p : ws.positions) {
         EXPECT_EQ(p.flags, 0x0050u);
         EXPECT_EQ(p.x, f.LeftTwips() / 15);
@@ -239,7 +239,7 @@ TEST_F(Form1Test, HelpOpensTheHelpFileBesideTheProgram) {
     Form1& f = make();
     f.mnu3->trigger();
     EXPECT_EQ(ws.helpFile, dir.path() + QStringLiteral("/kalnor.hlp"));
-    EXPECT_EQ(ws.helpCommand, platform::HELP_FINDER);
+    EXPECT_EQ(ws.helpCommand, kalnor::platform::HELP_FINDER);
 }
 
 TEST_F(Form1Test, OtherOptionsOnlyFlipTheirCheckMark) {
@@ -270,7 +270,7 @@ TEST_F(Form1Test, HintsFollowTheMouseAndTheLastOneStays) {
 }
 
 TEST_F(Form1Test, StatusStripShowsTodayWithItsWeekday) {
-    const std::pair<platform::DateTime, const char*> rows[] = {
+    const std::pair<kalnor::platform::DateTime, const char*> rows[] = {
         {{2026, 12, 20, 0, 0, 0}, "26/12/20 日曜日"},
         {{2025, 1, 1, 23, 59, 59}, "25/01/01 水曜日"},
         {{2003, 7, 9, 12, 0, 0}, "03/07/09 水曜日"},
@@ -531,7 +531,7 @@ TEST_F(Form1Test, StartUpAddsTheIconBeforeShowingAndAppliesTheInFrontState) {
     EXPECT_EQ(f.NumTextBox1->Text(), QStringLiteral("=0"));
     EXPECT_EQ(f.pos(), QPoint(3000 / 15, 1500 / 15));
     EXPECT_EQ(f.HeightTwips(), 1600);
-    const platform::NOTIFYICONDATA& t = ws.lastTray;
+    const kalnor::platform::NOTIFYICONDATA& t = ws.lastTray;
     EXPECT_EQ(t.cbSize, 88u);
     EXPECT_EQ(t.hWnd, f.picRespond);
     EXPECT_EQ(t.uID, 0u);
@@ -546,7 +546,7 @@ TEST_F(Form1Test, FirstStartIsCentredAndMissingPositionKeepsTheDesignPlace) {
     const QRect screen = f.screen()->geometry();
     EXPECT_NEAR(f.LeftTwips(), screen.width() * 15 / 2 - f.WidthTwips() / 2, 15);
     EXPECT_NEAR(f.TopTwips(), screen.height() * 15 / 2 - 800, 15);
-    EXPECT_EQ(ws.positions.at(0).insertAfter, platform::HWND_NOTOPMOST);
+    EXPECT_EQ(ws.positions.at(0).insertAfter, kalnor::platform::HWND_NOTOPMOST);
 
     writeIni("mnu24     =True\r\n");
     Form1& g = make();
@@ -576,16 +576,16 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(ws.trayShown);
     // The icon's messages arrive as mouse moves on picRespond, x being the message.
-    QMouseEvent move(QEvent::MouseMove, QPointF(platform::WM_MOUSEMOVE, 0), QPointF(), Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, QPointF(kalnor::platform::WM_MOUSEMOVE, 0), QPointF(), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(f.picRespond, &move);
     EXPECT_FALSE(f.isVisible());
-    QMouseEvent click(QEvent::MouseMove, QPointF(platform::WM_LBUTTONDOWN, 0), QPointF(),
+    QMouseEvent click(QEvent::MouseMove, QPointF(kalnor::platform::WM_LBUTTONDOWN, 0), QPointF(),
                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(f.picRespond, &click);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(ws.calls.last(), QStringLiteral("AppActivate 数式電卓  【かるのる】"));
-    f.picRespond_MouseMove(0, 0, platform::WM_RBUTTONDOWN, 0);
+    f.picRespond_MouseMove(0, 0, kalnor::platform::WM_RBUTTONDOWN, 0);
     EXPECT_TRUE(f.mnuPopup1->isVisible());
     f.mnuPopup1->hide();
 }

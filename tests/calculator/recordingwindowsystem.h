@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
-struct RecordingWindowSystem : platform::WindowSystem {
+struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     QStringList calls; // one line per call, in order
 
     struct Pos {
@@ -16,7 +16,7 @@ struct RecordingWindowSystem : platform::WindowSystem {
     QList<Pos> positions;
     QString helpFile;
     unsigned helpCommand = 0;
-    platform::NOTIFYICONDATA lastTray;
+    kalnor::platform::NOTIFYICONDATA lastTray;
     bool trayShown = false;
     bool otherCopyRunning = false;
     bool trayAvailable = true;
@@ -36,11 +36,11 @@ struct RecordingWindowSystem : platform::WindowSystem {
         calls << QStringLiteral("WinHelpA");
         return true;
     }
-    bool Shell_NotifyIconA(unsigned message, const platform::NOTIFYICONDATA& data) override {
+    bool Shell_NotifyIconA(unsigned message, const kalnor::platform::NOTIFYICONDATA& data) override {
         lastTray = data;
-        calls << (message == platform::NIM_ADD ? QStringLiteral("NIM_ADD")
+        calls << (message == kalnor::platform::NIM_ADD ? QStringLiteral("NIM_ADD")
                                                : QStringLiteral("NIM_DELETE"));
-        trayShown = message == platform::NIM_ADD;
+        trayShown = message == kalnor::platform::NIM_ADD;
         return true;
     }
     void SetTrayMenu(QMenu*) override {}

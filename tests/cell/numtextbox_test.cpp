@@ -218,8 +218,8 @@ TEST_F(NumTextBoxTest, TheCellContinuesWithTheCodeTheHostLeaves) {
 }
 
 TEST_F(NumTextBoxTest, ANewControlIs4800By3600TwipsAndText1FillsItWhenResized) {
-    EXPECT_EQ(cell->width() * platform::TwipsPerPixelX(cell), 4800);
-    EXPECT_EQ(cell->height() * platform::TwipsPerPixelY(cell), 3600);
+    EXPECT_EQ(cell->width() * kalnor::platform::TwipsPerPixelX(cell), 4800);
+    EXPECT_EQ(cell->height() * kalnor::platform::TwipsPerPixelY(cell), 3600);
     EXPECT_EQ(cell->Text1->geometry(), cell->rect());
     cell->resize(173, 29);
     EXPECT_EQ(cell->Text1->geometry(), QRect(0, 0, 173, 29));
@@ -240,10 +240,10 @@ TEST_F(NumTextBoxTest, RestoringReadsTextAndFontThroughTheirWritePathsWithDefaul
     EXPECT_EQ(cell->Font(), host.font());
     EXPECT_EQ(log, (Log{"Change", "PropertyChanged Text", "PropertyChanged Font"}));
 
-    const QFont mincho = sized(platform::kPMincho, 14.25);
+    const QFont mincho = sized(kalnor::platform::kPMincho, 14.25);
     cell->ReadProperties(MemoryPropertyBag({{"Text", "=1/1024"}, {"Font", mincho}}));
     EXPECT_EQ(shown(), "0.0009765625");
-    EXPECT_EQ(cell->Font().family(), platform::kPMincho);
+    EXPECT_EQ(cell->Font().family(), kalnor::platform::kPMincho);
     EXPECT_DOUBLE_EQ(cell->Font().pointSizeF(), 14.25);
 
     // A bag kept as text hands the font back in its text form.
@@ -256,7 +256,7 @@ TEST_F(NumTextBoxTest, SavedPropertiesRestoreTheSameCell) {
     cell->WriteProperties(untouched);
     EXPECT_TRUE(untouched.values().isEmpty()); // both at their defaults
 
-    const QFont font = sized(platform::kPMincho, 14.25);
+    const QFont font = sized(kalnor::platform::kPMincho, 14.25);
     cell->setText("=2*3");
     cell->setFont(font);
     MemoryPropertyBag bag;

@@ -20,14 +20,14 @@
 
 using kalnor::cDateTimePicker;
 using kalnor::HizukeForm;
-using platform::DateTime;
+using kalnor::platform::DateTime;
 
-namespace platform {
+namespace kalnor::platform {
 void PrintTo(const DateTime& d, std::ostream* os) {
     *os << d.Year << '/' << d.Month << '/' << d.Day << ' ' << d.Hour << ':' << d.Minute << ':'
         << d.Second;
 }
-} // namespace platform
+} // namespace kalnor::platform
 
 namespace {
 
@@ -59,10 +59,10 @@ protected:
     QDateTimeEdit* control() const { return host->findChild<QDateTimeEdit*>(); }
     QString shown() const { return control()->findChild<QLineEdit*>()->text(); }
 
-    platform::LRESULT rangeFlags() {
-        platform::SYSTEMTIME range[2]{};
-        return platform::SendMessageA(picker.hWnd(), platform::DTM_GETRANGE, 0,
-                                      reinterpret_cast<platform::LPARAM>(range));
+    kalnor::platform::LRESULT rangeFlags() {
+        kalnor::platform::SYSTEMTIME range[2]{};
+        return kalnor::platform::SendMessageA(picker.hWnd(), kalnor::platform::DTM_GETRANGE, 0,
+                                      reinterpret_cast<kalnor::platform::LPARAM>(range));
     }
 
     std::unique_ptr<QFrame> host = std::make_unique<QFrame>();
@@ -80,7 +80,7 @@ TEST_F(Picker, StylesChooseTheKindOfPicker) {
     };
     for (const auto& c : cases) {
         make(c.style);
-        ASSERT_TRUE(platform::IsWindow(picker.hWnd())) << c.style;
+        ASSERT_TRUE(kalnor::platform::IsWindow(picker.hWnd())) << c.style;
         ASSERT_EQ(controls().size(), 1) << c.style; // each Create replaces the control before
         EXPECT_EQ(shown(), U(c.shown)) << c.style;
         EXPECT_EQ(control()->calendarPopup(), c.calendar) << c.style;
@@ -92,20 +92,20 @@ TEST_F(Picker, StyleOutsideTheTableCreatesNothing) {
     EXPECT_EQ(picker.hWnd(), 0);
     for (std::int16_t style : {7, 5, -1}) {
         make(0);
-        const platform::HWND old = picker.hWnd();
+        const kalnor::platform::HWND old = picker.hWnd();
         make(style);
         EXPECT_EQ(picker.hWnd(), 0) << style;
-        EXPECT_FALSE(platform::IsWindow(old)) << style; // the old control went first
+        EXPECT_FALSE(kalnor::platform::IsWindow(old)) << style; // the old control went first
         EXPECT_TRUE(controls().isEmpty()) << style;
     }
 }
 
 TEST_F(Picker, CreateTwiceLeavesOneControl) {
     make();
-    const platform::HWND first = picker.hWnd();
+    const kalnor::platform::HWND first = picker.hWnd();
     picker.Create();
     EXPECT_NE(picker.hWnd(), first);
-    EXPECT_FALSE(platform::IsWindow(first));
+    EXPECT_FALSE(kalnor::platform::IsWindow(first));
     EXPECT_EQ(controls().size(), 1);
 }
 
@@ -116,7 +116,7 @@ TEST_F(Picker, HostFitsOneLineAndTheControlFillsIt) {
     EXPECT_EQ(host->geometry(), QRect(10, 10, 185, line + 8));
     EXPECT_EQ(control()->geometry(), QRect(0, 0, 185, line + 8));
 
-    const int tpp = platform::TwipsPerPixelX(host.get());
+    const int tpp = kalnor::platform::TwipsPerPixelX(host.get());
     picker.setWidth(150 * tpp + tpp - 1); // whole pixels only
     picker.setHeight(30 * tpp);
     EXPECT_EQ(picker.Width(), 150 * tpp);
@@ -134,10 +134,10 @@ TEST_F(Picker, HostFitsOneLineAndTheControlFillsIt) {
 TEST_F(Picker, NewPickerShowsNowToTheSecond) {
     cDateTimePicker systemPicker; // the system's clock
     systemPicker.setPictureBox(host.get());
-    const DateTime before = platform::SystemNow();
+    const DateTime before = kalnor::platform::SystemNow();
     systemPicker.Create();
     const DateTime value = systemPicker.Value();
-    const DateTime after = platform::SystemNow();
+    const DateTime after = kalnor::platform::SystemNow();
     EXPECT_LE(before, value);
     EXPECT_LE(value, after);
 }
@@ -159,23 +159,23 @@ TEST_F(Picker, WritingOneBoundKeepsTheOther) {
     EXPECT_EQ(picker.Min(), DateTime{}); // an unset bound reads as the all-zero record
 
     picker.setMin(D(1996, 9, 16, 14, 0, 0));
-    EXPECT_EQ(rangeFlags(), platform::GDTR_MIN);
+    EXPECT_EQ(rangeFlags(), kalnor::platform::GDTR_MIN);
     EXPECT_EQ(picker.Min(), D(1996, 9, 16, 14, 0, 0));
     EXPECT_EQ(picker.Max(), DateTime{});
 
     picker.setMax(D(2030, 1, 1));
-    EXPECT_EQ(rangeFlags(), platform::GDTR_MIN | platform::GDTR_MAX);
+    EXPECT_EQ(rangeFlags(), kalnor::platform::GDTR_MIN | kalnor::platform::GDTR_MAX);
     EXPECT_EQ(picker.Min(), D(1996, 9, 16, 14, 0, 0));
     EXPECT_EQ(picker.Max(), D(2030, 1, 1));
 
     picker.setMin(D(2000, 1, 1));
-    EXPECT_EQ(rangeFlags(), platform::GDTR_MIN | platform::GDTR_MAX);
+    EXPECT_EQ(rangeFlags(), kalnor::platform::GDTR_MIN | kalnor::platform::GDTR_MAX);
     EXPECT_EQ(picker.Max(), D(2030, 1, 1));
 
     // Max alone, on a fresh control.
     picker.Create();
     picker.setMax(D(2030, 1, 1));
-    EXPECT_EQ(rangeFlags(), platform::GDTR_MAX);
+    EXPECT_EQ(rangeFlags(), kalnor::platform::GDTR_MAX);
     EXPECT_EQ(picker.Min(), DateTime{});
     picker.setValue(D(2031, 5, 5));
     EXPECT_EQ(picker.Value(), D(2030, 1, 1)); // the range holds
@@ -183,45 +183,45 @@ TEST_F(Picker, WritingOneBoundKeepsTheOther) {
 
 TEST_F(Picker, ColoursGoToTheirCalendarParts) {
     make();
-    using Get = platform::COLORREF (cDateTimePicker::*)() const;
-    using Set = void (cDateTimePicker::*)(platform::COLORREF);
+    using Get = kalnor::platform::COLORREF (cDateTimePicker::*)() const;
+    using Set = void (cDateTimePicker::*)(kalnor::platform::COLORREF);
     const struct {
         Get get;
         Set set;
-        platform::WPARAM part;
-        platform::COLORREF color;
+        kalnor::platform::WPARAM part;
+        kalnor::platform::COLORREF color;
     } cases[] = {
         {&cDateTimePicker::CalendarForeColor, &cDateTimePicker::setCalendarForeColor,
-         platform::MCSC_TEXT, 0x000000FF},
+         kalnor::platform::MCSC_TEXT, 0x000000FF},
         {&cDateTimePicker::CalendarTitleBackColor, &cDateTimePicker::setCalendarTitleBackColor,
-         platform::MCSC_TITLEBK, 0x00FF0000},
+         kalnor::platform::MCSC_TITLEBK, 0x00FF0000},
         {&cDateTimePicker::CalendarTitleForeColor, &cDateTimePicker::setCalendarTitleForeColor,
-         platform::MCSC_TITLETEXT, 0x0000FF00},
+         kalnor::platform::MCSC_TITLETEXT, 0x0000FF00},
         {&cDateTimePicker::CalendarBackColor, &cDateTimePicker::setCalendarBackColor,
-         platform::MCSC_MONTHBK, 0x00E0E0E0},
+         kalnor::platform::MCSC_MONTHBK, 0x00E0E0E0},
         {&cDateTimePicker::CalendarTrailingColor, &cDateTimePicker::setCalendarTrailingColor,
-         platform::MCSC_TRAILINGTEXT, 0x00808080},
+         kalnor::platform::MCSC_TRAILINGTEXT, 0x00808080},
     };
     for (const auto& c : cases)
         (picker.*c.set)(c.color);
     for (const auto& c : cases) {
         EXPECT_EQ((picker.*c.get)(), c.color) << c.part;
-        EXPECT_EQ(platform::SendMessageA(picker.hWnd(), platform::DTM_GETMCCOLOR, c.part, 0),
-                  static_cast<platform::LRESULT>(c.color))
+        EXPECT_EQ(kalnor::platform::SendMessageA(picker.hWnd(), kalnor::platform::DTM_GETMCCOLOR, c.part, 0),
+                  static_cast<kalnor::platform::LRESULT>(c.color))
             << c.part;
     }
 }
 
 TEST_F(Picker, DestroyingTheWrapperDestroysItsControlOnly) {
-    platform::HWND h = 0;
+    kalnor::platform::HWND h = 0;
     {
         cDateTimePicker scoped{[] { return kNow; }};
         scoped.setPictureBox(host.get());
         scoped.Create();
         h = scoped.hWnd();
-        ASSERT_TRUE(platform::IsWindow(h));
+        ASSERT_TRUE(kalnor::platform::IsWindow(h));
     }
-    EXPECT_FALSE(platform::IsWindow(h));
+    EXPECT_FALSE(kalnor::platform::IsWindow(h));
     EXPECT_TRUE(controls().isEmpty()); // the host stays
 }
 
@@ -260,8 +260,8 @@ TEST_F(Dialog, WindowAndLayout) {
                  (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(form->windowFlags() & Qt::WindowCloseButtonHint);
 
-    ASSERT_EQ(platform::TwipsPerPixelX(form), 15); // the offscreen screen is 96 dpi
-    ASSERT_EQ(platform::TwipsPerPixelY(form), 15);
+    ASSERT_EQ(kalnor::platform::TwipsPerPixelX(form), 15); // the offscreen screen is 96 dpi
+    ASSERT_EQ(kalnor::platform::TwipsPerPixelY(form), 15);
     EXPECT_EQ(form->size(), QSize(199, 135));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
 
@@ -368,13 +368,13 @@ TEST_F(Dialog, FocusOnAHostGoesToItsPicker) {
 
 TEST_F(Dialog, ClosingDestroysItAndReopeningStartsOnToday) {
     form->show();
-    const platform::HWND h1 = form->picker1.hWnd(), h2 = form->picker2.hWnd();
+    const kalnor::platform::HWND h1 = form->picker1.hWnd(), h2 = form->picker2.hWnd();
     form->picker2.setValue(D(2027, 1, 1));
     form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
-    EXPECT_FALSE(platform::IsWindow(h1));
-    EXPECT_FALSE(platform::IsWindow(h2));
+    EXPECT_FALSE(kalnor::platform::IsWindow(h1));
+    EXPECT_FALSE(kalnor::platform::IsWindow(h2));
 
     now = D(2026, 12, 21, 9, 0, 0);
     open();

@@ -50,17 +50,17 @@ bool groupedByThree(std::string_view s) {
 }
 
 void checkNumberServices(double v) {
-    const std::string t = platform::NumberToText(v);
+    const std::string t = kalnor::platform::NumberToText(v);
     check(!t.empty() && t.size() <= 22, "standard text has 1 to 22 characters");
     check(only(t, "0123456789.-E+"), "standard text uses digits, '.', '-', 'E', '+' only");
     check(t.back() != '.', "standard text never ends with '.'");
-    const platform::LeadingNumber back = platform::LeadingNumberOf(t);
+    const kalnor::platform::LeadingNumber back = kalnor::platform::LeadingNumberOf(t);
     if (back.overflow) // 15 digits of a value next to the largest double round above it
         check(std::fabs(v) > 1.797693134862315e308, "standard text reads back without overflow");
     else
-        check(platform::NumberToText(back.value) == t, "standard text reads back to itself");
+        check(kalnor::platform::NumberToText(back.value) == t, "standard text reads back to itself");
 
-    const std::string g = platform::FormatGrouped(v);
+    const std::string g = kalnor::platform::FormatGrouped(v);
     const std::size_t point = g.find('.');
     check(point != std::string::npos && g.find('.', point + 1) == std::string::npos,
           "grouped text has exactly one '.'");
@@ -75,7 +75,7 @@ void checkNumberServices(double v) {
     for (char c : g)
         if (c != ',')
             plain += c;
-    const double r = platform::LeadingNumberOf(plain).value;
+    const double r = kalnor::platform::LeadingNumberOf(plain).value;
     check(std::fabs(r - v) <= 5.000001e-7 + 1e-14 * std::fabs(v),
           "grouped text is the value rounded to six decimals");
 }
@@ -109,11 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(std::isfinite(v.number()), "a Number is finite");
         checkNumberServices(v.number());
     }
-    check(v.toText() == (v.isNumber() ? platform::NumberToText(v.number()) : std::string()),
+    check(v.toText() == (v.isNumber() ? kalnor::platform::NumberToText(v.number()) : std::string()),
           "a value converts to its standard text");
 
     // The bytes as a token.
-    const platform::LeadingNumber n = platform::LeadingNumberOf(bytes);
+    const kalnor::platform::LeadingNumber n = kalnor::platform::LeadingNumberOf(bytes);
     check(std::isfinite(n.value), "a leading number is finite");
     check(!n.overflow || n.value == 0, "an overflow reads as 0");
     checkNumberServices(n.value);

@@ -12,14 +12,14 @@
 #include <memory>
 #include <ostream>
 
-using namespace platform;
+using namespace kalnor::platform;
 
-namespace platform {
+namespace kalnor::platform {
 void PrintTo(const SYSTEMTIME& st, std::ostream* os) {
     *os << st.wYear << '/' << st.wMonth << '/' << st.wDay << ' ' << st.wHour << ':' << st.wMinute
         << ':' << st.wSecond << '.' << st.wMilliseconds << " dow " << st.wDayOfWeek;
 }
-} // namespace platform
+} // namespace kalnor::platform
 
 namespace {
 

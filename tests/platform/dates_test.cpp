@@ -6,7 +6,7 @@
 #include <ctime>
 #include <ostream>
 
-using platform::DateTime;
+using kalnor::platform::DateTime;
 
 namespace {
 
@@ -29,7 +29,7 @@ class FormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatTest, WritesThePattern) {
     const FormatCase& c = GetParam();
-    EXPECT_EQ(platform::Format(c.date, QString::fromUtf8(c.pattern)),
+    EXPECT_EQ(kalnor::platform::Format(c.date, QString::fromUtf8(c.pattern)),
               QString::fromUtf8(c.expected));
 }
 
@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The status strip's weekday names are written out; they must be ICU's Japanese ones.
 TEST(FormatTest, StatusStripWeekdaysAreIcusJapaneseNames) {
     for (int day = 20; day < 27; ++day) {
-        const QString strip = platform::Format(D(2026, 12, day), QStringLiteral("yy/mm/dd aaaa"));
-        const QString era = platform::Format(D(2026, 12, day), QString::fromUtf8(kEra));
+        const QString strip = kalnor::platform::Format(D(2026, 12, day), QStringLiteral("yy/mm/dd aaaa"));
+        const QString era = kalnor::platform::Format(D(2026, 12, day), QString::fromUtf8(kEra));
         EXPECT_EQ(strip.section(u' ', 1), era.section(u' ', 1)) << day;
     }
 }
@@ -75,7 +75,7 @@ TEST(FormatDeathTest, EraDateIgnoresTheProcessTimeZone) {
             {
                 setenv("TZ", zone, 1);
                 tzset();
-                const bool same = platform::Format(D(2019, 5, 1), kEra) ==
+                const bool same = kalnor::platform::Format(D(2019, 5, 1), kEra) ==
                                   QString::fromUtf8("令和元年5月1日 水曜日");
                 std::exit(same ? 0 : 1);
             },
@@ -101,32 +101,32 @@ TEST(DateDiffDays, CountsCalendarDays) {
         {D(1989, 1, 7), D(2019, 5, 1), 11071},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::DateDiffDays(c.a, c.b), c.days)
-            << platform::Format(c.a, "yyyy/mm/dd").toStdString() << " -> "
-            << platform::Format(c.b, "yyyy/mm/dd").toStdString();
+        EXPECT_EQ(kalnor::platform::DateDiffDays(c.a, c.b), c.days)
+            << kalnor::platform::Format(c.a, "yyyy/mm/dd").toStdString() << " -> "
+            << kalnor::platform::Format(c.b, "yyyy/mm/dd").toStdString();
 }
 
 TEST(WeekdayOf, SundayIsZero) {
-    EXPECT_EQ(platform::WeekdayOf(D(2026, 12, 20)), 0);
-    EXPECT_EQ(platform::WeekdayOf(D(2026, 12, 19)), 6);
-    EXPECT_EQ(platform::WeekdayOf(D(1996, 9, 16)), 1);
+    EXPECT_EQ(kalnor::platform::WeekdayOf(D(2026, 12, 20)), 0);
+    EXPECT_EQ(kalnor::platform::WeekdayOf(D(2026, 12, 19)), 6);
+    EXPECT_EQ(kalnor::platform::WeekdayOf(D(1996, 9, 16)), 1);
 }
 
 TEST(DateFromText, ReadsDateAndTime) {
-    EXPECT_EQ(platform::DateFromText("1996/9/16 14:0:0"), D(1996, 9, 16, 14, 0, 0));
-    EXPECT_EQ(platform::DateFromText("2024/02/29 23:59:59"), D(2024, 2, 29, 23, 59, 59));
-    EXPECT_EQ(platform::DateFromText("2026/12/20"), D(2026, 12, 20));
+    EXPECT_EQ(kalnor::platform::DateFromText("1996/9/16 14:0:0"), D(1996, 9, 16, 14, 0, 0));
+    EXPECT_EQ(kalnor::platform::DateFromText("2024/02/29 23:59:59"), D(2024, 2, 29, 23, 59, 59));
+    EXPECT_EQ(kalnor::platform::DateFromText("2026/12/20"), D(2026, 12, 20));
 }
 
 TEST(DateFromText, RejectsWhatIsNoDate) {
     for (const char* text : {"", "0/0/0 0:0:0", "2023/2/29 0:0:0", "2026/13/1", "2026/12/20 24:0:0",
                              "2026/12/20 12:60:0", "2026-12-20", "2026/12/20 1:2", "abc"})
-        EXPECT_FALSE(platform::DateFromText(text).has_value()) << text;
+        EXPECT_FALSE(kalnor::platform::DateFromText(text).has_value()) << text;
 }
 
 TEST(SystemClock, ReturnsAValidDateTime) {
-    const DateTime now = platform::SystemClock()();
-    EXPECT_TRUE(platform::DateFromText(QStringLiteral("%1/%2/%3 %4:%5:%6")
+    const DateTime now = kalnor::platform::SystemClock()();
+    EXPECT_TRUE(kalnor::platform::DateFromText(QStringLiteral("%1/%2/%3 %4:%5:%6")
                                            .arg(now.Year)
                                            .arg(now.Month)
                                            .arg(now.Day)

@@ -30,18 +30,18 @@ protected:
         box = new QLineEdit(&window);
         other = new QLineEdit(&window);
         other->move(0, 40);
-        keys = new platform::KeyEvents(box);
-        QObject::connect(keys, &platform::KeyEvents::KeyDown, &window, [this](short& c, short& s) {
+        keys = new kalnor::platform::KeyEvents(box);
+        QObject::connect(keys, &kalnor::platform::KeyEvents::KeyDown, &window, [this](short& c, short& s) {
             log.push_back("down " + std::to_string(c) + " " + std::to_string(s));
             if (onDown)
                 onDown(c, s);
         });
-        QObject::connect(keys, &platform::KeyEvents::KeyPress, &window, [this](short& k) {
+        QObject::connect(keys, &kalnor::platform::KeyEvents::KeyPress, &window, [this](short& k) {
             log.push_back("press " + std::to_string(k));
             if (onPress)
                 onPress(k);
         });
-        QObject::connect(keys, &platform::KeyEvents::KeyUp, &window, [this](short& c, short& s) {
+        QObject::connect(keys, &kalnor::platform::KeyEvents::KeyUp, &window, [this](short& c, short& s) {
             log.push_back("up " + std::to_string(c) + " " + std::to_string(s));
         });
         window.show();
@@ -66,7 +66,7 @@ protected:
     QWidget window;
     QLineEdit* box = nullptr;
     QLineEdit* other = nullptr;
-    platform::KeyEvents* keys = nullptr;
+    kalnor::platform::KeyEvents* keys = nullptr;
     Log log;
     std::function<void(short&, short&)> onDown;
     std::function<void(short&)> onPress;

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-namespace platform {
+namespace kalnor::platform {
 namespace {
 
 TEST(NumberToText, Table) {
@@ -193,4 +193,4 @@ TEST(FormatGrouped, Table) {
 }
 
 } // namespace
-} // namespace platform
+} // namespace kalnor::platform

@@ -22,15 +22,15 @@ TEST(HelpPage, FoundBesideTheProgramThenInTheInstalledShareFolder) {
     qputenv("XDG_DATA_HOME", prefix.filePath(QStringLiteral("none")).toUtf8());
     qputenv("XDG_DATA_DIRS", prefix.filePath(QStringLiteral("none")).toUtf8());
     const QString hlp = prefix.filePath(QStringLiteral("bin/kalnor.hlp"));
-    EXPECT_EQ(platform::QtWindowSystem::HelpPageFor(hlp), QString());
+    EXPECT_EQ(kalnor::platform::QtWindowSystem::HelpPageFor(hlp), QString());
 
     const QString installed = prefix.filePath(QStringLiteral("share/kalnor/kalnor.html"));
     touch(installed);
-    EXPECT_EQ(platform::QtWindowSystem::HelpPageFor(hlp), installed);
+    EXPECT_EQ(kalnor::platform::QtWindowSystem::HelpPageFor(hlp), installed);
 
     const QString beside = prefix.filePath(QStringLiteral("bin/kalnor.html"));
     touch(beside);
-    EXPECT_EQ(platform::QtWindowSystem::HelpPageFor(hlp), beside);
+    EXPECT_EQ(kalnor::platform::QtWindowSystem::HelpPageFor(hlp), beside);
 }
 
 } // namespace
