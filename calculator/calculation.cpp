@@ -2,6 +2,8 @@
 // check, evaluation through the hidden cell, the result's format, history, clipboard, all clear.
 #include "calculator/form1.h"
 
+#include "calculator/expressioncheck.h"
+
 #include "cell/numtextbox.h"
 #include "platform/keyevents.h"
 #include "platform/numbers.h"
@@ -17,47 +19,6 @@ namespace kalnor {
 namespace {
 
 constexpr short kKeyC = 67, kKeyM = 77, kKeyV = 86;
-
-// The right-hand letters as a keypad. Applied row by row, each row seeing what the rows before
-// left, so a typed "0" ends as "*" and a typed "m" as "0".
-struct NumLockRow {
-    char typed1, typed2, becomes;
-};
-constexpr NumLockRow kNumLock[] = {
-    {'j', 'J', '1'}, {'k', 'K', '2'}, {'l', 'L', '3'}, {'u', 'U', '4'}, {'i', 'I', '5'},
-    {'o', 'O', '6'}, {'7', '7', '7'}, {'8', '8', '8'}, {'9', '9', '9'}, {'.', '>', '.'},
-    {'/', '?', '/'}, {';', '+', '+'}, {'p', 'P', '-'}, {'0', '0', '*'}, {'m', 'M', '0'},
-};
-
-bool isOneOf(QChar c, const char* set) {
-    for (; *set; ++set)
-        if (c == QLatin1Char(*set))
-            return true;
-    return false;
-}
-
-enum class Check { Passed, Failed, FailedFocusText1 };
-
-// Only counts parentheses; an opening one must follow an operator or another opening one, and
-// no operator may stand before "^", "/", "*" or ")".
-Check CheckExpression(const QString& expression) {
-    const QString s = QLatin1Char('(') + expression + QLatin1Char(')');
-    qsizetype openings = 0, closings = 0;
-    // 0-based: the added final ")" is never the current character.
-    for (qsizetype i = 0; i + 1 < s.size(); ++i) {
-        const QChar x = s[i], y = s[i + 1];
-        if (x == QLatin1Char('(')) {
-            ++openings;
-            if (i > 0 && !isOneOf(s[i - 1], "^-/*+("))
-                return Check::Failed;
-        }
-        if (isOneOf(x, "(+-^/*") && isOneOf(y, "^/*)"))
-            return Check::FailedFocusText1;
-        if (x == QLatin1Char(')'))
-            ++closings;
-    }
-    return openings == closings + 1 ? Check::Passed : Check::Failed;
-}
 
 } // namespace
 
@@ -80,17 +41,14 @@ void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
 
 void Form1::Text1_KeyPress(short& KeyAscii) {
     if (NumTextBox1->FlgErr() == QLatin1String(kFlagErr))
-        NumTextBox1->setText(QStringLiteral("=0"));
+        NumTextBox1->setText(kEngineZero);
     NumTextBox1->setFlgErr(QString::fromLatin1(kFlagNonErr));
     Text2->setText(QString::fromStdString(NumTextBox1->Value().toText()));
     Text1->setFocus();
 
     if (mnu24->isChecked()) {
         Label1->setText(QStringLiteral("Num Lock ON"));
-        for (const NumLockRow& row : kNumLock) {
-            if (KeyAscii == row.typed1 || KeyAscii == row.typed2)
-                KeyAscii = row.becomes;
-        }
+        KeyAscii = PseudoNumLock(KeyAscii);
     }
 
     if (KeyAscii == platform::kEscape) {
@@ -107,7 +65,7 @@ void Form1::Text1_KeyPress(short& KeyAscii) {
 }
 
 void Form1::Text1_Change() {
-    setResultColour(QColor(0, 0, 255));
+    setResultColour(kPendingColour);
 }
 
 void Form1::Text2_GotFocus() {
@@ -135,7 +93,7 @@ void Form1::CmdPaste_Click() {
 void Form1::Calculate() {
     const QString expression = Text1->text();
     Combo1->insertItem(0, expression);
-    setResultColour(QColor(0, 0, 255));
+    setResultColour(kPendingColour);
     NumTextBox1->setFlgErr(QString::fromLatin1(kFlagNonErr));
 
     const Check check = CheckExpression(expression);
@@ -143,7 +101,7 @@ void Form1::Calculate() {
         if (check == Check::FailedFocusText1)
             Text1->setFocus();
         Text2->setText(kErrorDisplay);
-        NumTextBox1->setText(QStringLiteral("=0"));
+        NumTextBox1->setText(kEngineZero);
         return;
     }
 
@@ -164,7 +122,7 @@ void Form1::AllClear() {
     Text1->setText(QString());
     setResultColour(palette().color(QPalette::Text));
     Text2->setText(QStringLiteral("0"));
-    NumTextBox1->setText(QStringLiteral("=0"));
+    NumTextBox1->setText(kEngineZero);
     Text1->setFocus();
 }
 

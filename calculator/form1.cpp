@@ -29,7 +29,6 @@ constexpr int kDesignLeft = 2535;
 constexpr int kDesignTop = 3630;
 constexpr int kDesignClientWidth = 4275;
 constexpr int kMinWidth = 4400;
-constexpr int kHeight = 1600;
 constexpr int kStripHeight = 320;
 
 const QString kHintMenu = QStringLiteral("メニュー【Ctrl+M】");
@@ -61,10 +60,10 @@ Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent)
     setWindowTitle(kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/kalnor.svg")));
     setFont(sized(platform::kPMincho, 14.25));
-    twipsX_ = platform::TwipsPerPixelX(this);
-    twipsY_ = platform::TwipsPerPixelY(this);
+    updateTwipsPerPixel();
     // Client area of the design; the resize rules widen it to the minimum at the first resize.
-    resize(kDesignClientWidth / twipsX_, (kHeight - platform::kFrameHeightTwips) / twipsY_);
+    resize(kDesignClientWidth / twipsPerPixelX_,
+           (kFormHeightTwips - platform::kFrameHeightTwips) / twipsPerPixelY_);
     MoveTwips(kDesignLeft, kDesignTop);
     buildControls();
     buildMenu();
@@ -154,8 +153,8 @@ void Form1::buildControls() {
     imgDen->hide();
 
     NumTextBox1 = new NumTextBox(QStringLiteral("NumTextBox1"), this);
-    MemoryPropertyBag saved({{QStringLiteral("Text"), QStringLiteral("=1/1024")},
-                             {QStringLiteral("Font"), sized(platform::kPMincho, 14.25)}});
+    MemoryPropertyBag saved(
+        {{kTextKey, QStringLiteral("=1/1024")}, {kFontKey, sized(platform::kPMincho, 14.25)}});
     NumTextBox1->ReadProperties(saved);
     placeTwips(NumTextBox1, 0, 2880, 2595, 435);
     NumTextBox1->hide();
@@ -195,36 +194,41 @@ void Form1::buildMenu() {
     connect(mnu3, &QAction::triggered, this, &Form1::mnu3_Click);
 }
 
+void Form1::updateTwipsPerPixel() {
+    twipsPerPixelX_ = platform::TwipsPerPixelX(this);
+    twipsPerPixelY_ = platform::TwipsPerPixelY(this);
+}
+
 void Form1::placeTwips(QWidget* w, int left, int top, int width, int height) const {
-    platform::PlaceTwips(w, left, top, width, height, twipsX_, twipsY_);
+    platform::PlaceTwips(w, left, top, width, height, twipsPerPixelX_, twipsPerPixelY_);
 }
 
 int Form1::LeftTwips() const {
-    return pos().x() * twipsX_;
+    return pos().x() * twipsPerPixelX_;
 }
 int Form1::TopTwips() const {
-    return pos().y() * twipsY_;
+    return pos().y() * twipsPerPixelY_;
 }
 int Form1::WidthTwips() const {
-    return width() * twipsX_ + platform::kFrameWidthTwips;
+    return platform::OuterWidthTwips(width(), twipsPerPixelX_);
 }
 int Form1::HeightTwips() const {
-    return height() * twipsY_ + platform::kFrameHeightTwips;
+    return platform::OuterHeightTwips(height(), twipsPerPixelY_);
 }
 
 void Form1::MoveTwips(int left, int top) {
-    move(left / twipsX_, top / twipsY_);
+    move(left / twipsPerPixelX_, top / twipsPerPixelY_);
 }
 
 void Form1::SetWidthTwips(int w) {
     // Rounded up, so that a minimum width is never undercut by rounding.
     const int client = w - platform::kFrameWidthTwips;
-    resize((client + twipsX_ - 1) / twipsX_, height());
+    resize((client + twipsPerPixelX_ - 1) / twipsPerPixelX_, height());
 }
 
 void Form1::SetHeightTwips(int h) {
     const int client = h - platform::kFrameHeightTwips;
-    resize(width(), platform::TwipsToPixels(client, twipsY_));
+    resize(width(), platform::TwipsToPixels(client, twipsPerPixelY_));
 }
 
 void Form1::Form_Resize() {
@@ -235,7 +239,7 @@ void Form1::Form_Resize() {
     if (windowState() & Qt::WindowMaximized) {
         setWindowState(windowState() & ~Qt::WindowMaximized);
         const QScreen* s = screen();
-        SetWidthTwips(s->geometry().width() * twipsX_);
+        SetWidthTwips(s->geometry().width() * twipsPerPixelX_);
         move(s->geometry().left(), pos().y());
     }
     if (windowState() & (Qt::WindowMinimized | Qt::WindowFullScreen)) {
@@ -251,11 +255,11 @@ void Form1::Form_Resize() {
     placeTwips(Command2, W - 450, 30, 330, 375);
     placeTwips(Text2, 1200, 480, W - 1920, 375);
     placeTwips(Command1, W - 660, 480, 540, 360);
-    SetHeightTwips(kHeight);
+    SetHeightTwips(kFormHeightTwips);
 
     // The status strip is docked to the bottom edge across the full width.
-    const int clientWidth = width() * twipsX_;
-    const int clientHeight = height() * twipsY_;
+    const int clientWidth = width() * twipsPerPixelX_;
+    const int clientHeight = height() * twipsPerPixelY_;
     placeTwips(Picture2, 0, clientHeight - kStripHeight, clientWidth, kStripHeight);
     placeTwips(Label2, 15, 0, 1965, 315);
     placeTwips(Label1, 2040, 0, W - 2170, 315);
@@ -345,10 +349,10 @@ void Form1::Command7_Click() {
 
 void Form1::applyInFront() {
     // Whole twips divided by whole twips per pixel, as the window-position call takes them.
-    const int x = LeftTwips() / twipsX_;
-    const int y = TopTwips() / twipsY_;
-    const int cx = WidthTwips() / twipsX_;
-    const int cy = HeightTwips() / twipsY_;
+    const int x = LeftTwips() / twipsPerPixelX_;
+    const int y = TopTwips() / twipsPerPixelY_;
+    const int cx = WidthTwips() / twipsPerPixelX_;
+    const int cy = HeightTwips() / twipsPerPixelY_;
     ws_.SetWindowPos(this, mnu23->isChecked() ? platform::HWND_TOPMOST : platform::HWND_NOTOPMOST,
                      x, y, cx, cy, platform::SWP_SHOWWINDOW | platform::SWP_NOACTIVATE);
 }
@@ -379,12 +383,12 @@ void Form1::Timer1_Timer() {
     if (NumTextBox1->FlgErr() == QLatin1String(kFlagErr)) {
         setResultColour(palette().color(QPalette::Text));
         Text2->setText(NumTextBox1->ErrMsg());
-        setResultColour(QColor(0, 0, 255));
+        setResultColour(kPendingColour);
     }
     const platform::DateTime now = clock_();
     if (now.Year != shownDate_.Year || now.Month != shownDate_.Month || now.Day != shownDate_.Day) {
         shownDate_ = now;
-        Label2->setText(platform::Format(now, QStringLiteral("yy/mm/dd aaaa")));
+        Label2->setText(platform::Format(now, platform::kShortWithWeekday));
     }
 }
 

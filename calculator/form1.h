@@ -6,9 +6,12 @@
 //
 // The desktop services (in-front state, help, notification icon, single instance, clipboard,
 // ending the program) go through the WindowSystem the window is given.
+#include "evaluator/evaluator.h"
 #include "platform/dates.h"
+#include "platform/twips.h"
 #include "platform/windowsystem.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -28,8 +31,15 @@ class NumTextBox;
 struct IniSettings;
 
 inline const QString kCaption = QStringLiteral("数式電卓  【かるのる】");
-inline const QString kErrorDisplay = QStringLiteral("Error       ");
+inline const QString kErrorDisplay = QString::fromLatin1(kErrorText);
+// What the engine is reset to: the formula of the value 0.
+inline const QString kEngineZero = QStringLiteral("=0");
+// The result box's text colour while its text is not a finished result.
+inline const QColor kPendingColour = QColor(0, 0, 255);
 inline const QString kAlreadyRunning = QStringLiteral("既に起動されています");
+
+// The bar's fixed outer height, twips.
+inline constexpr int kFormHeightTwips = 1600;
 
 // Why a close was requested.
 enum class CloseReason {
@@ -47,35 +57,35 @@ public:
     bool Form_Load();
 
     // Controls.
-    QPushButton* Command7 = nullptr;
-    QLineEdit* Text1 = nullptr;
-    QComboBox* Combo1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QPushButton* CmdPaste = nullptr;
-    QPushButton* CmdCopy = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QWidget* Picture2 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label1 = nullptr;
-    QWidget* picRespond = nullptr;
-    QLabel* imgDen = nullptr;
-    NumTextBox* NumTextBox1 = nullptr;
-    QTimer* Timer1 = nullptr;
+    QPushButton* Command7 = nullptr;   // 「M」 menu button, top left
+    QLineEdit* Text1 = nullptr;        // expression box
+    QComboBox* Combo1 = nullptr;       // history, under Text1; only its drop-down arrow shows
+    QPushButton* Command2 = nullptr;   // AC: all clear
+    QPushButton* Command3 = nullptr;   // opens the date dialog
+    QPushButton* CmdPaste = nullptr;   // pastes an expression from the clipboard
+    QPushButton* CmdCopy = nullptr;    // copies the result to the clipboard
+    QLineEdit* Text2 = nullptr;        // result box
+    QPushButton* Command1 = nullptr;   // "=": calculates
+    QWidget* Picture2 = nullptr;       // status strip along the bottom edge
+    QLabel* Label2 = nullptr;          // today's date, in the status strip
+    QLabel* Label1 = nullptr;          // hints and "Num Lock ON", in the status strip
+    QWidget* picRespond = nullptr;     // hidden: receives the notification icon's mouse messages
+    QLabel* imgDen = nullptr;          // hidden: the notification icon's picture
+    NumTextBox* NumTextBox1 = nullptr; // hidden formula cell that evaluates
+    QTimer* Timer1 = nullptr;          // error display and date refresh
 
     // Menu; the options are the check marks of mnu21 to mnu25.
-    QMenu* mnuPopup1 = nullptr;
-    QMenu* mnu1 = nullptr;
-    QAction* mnu11 = nullptr;
-    QAction* mnu12 = nullptr;
-    QMenu* mnu2 = nullptr;
-    QAction* mnu23 = nullptr;
-    QAction* mnu21 = nullptr;
-    QAction* mnu22 = nullptr;
-    QAction* mnu24 = nullptr;
-    QAction* mnu25 = nullptr;
-    QAction* mnu3 = nullptr;
+    QMenu* mnuPopup1 = nullptr; // the pop-up menu (M button, Ctrl+M, right click, tray icon)
+    QMenu* mnu1 = nullptr;      // ファイル(&F)
+    QAction* mnu11 = nullptr;   // 終了(&X): close (hides instead when resident)
+    QAction* mnu12 = nullptr;   // トレイアイコンを終了: removes the icon
+    QMenu* mnu2 = nullptr;      // オプション(&O)
+    QAction* mnu23 = nullptr;   // 常に前面に表示: always in front
+    QAction* mnu21 = nullptr;   // トレイにアイコンで起動: start hidden in the tray
+    QAction* mnu22 = nullptr;   // 終了時トレイに常駐: a close hides into the tray
+    QAction* mnu24 = nullptr;   // 擬似NumLockをＯＮ: letter keys as a keypad
+    QAction* mnu25 = nullptr;   // ３桁ごとに区切る: digit grouping
+    QAction* mnu3 = nullptr;    // ヘルプ(&H)
 
     platform::NOTIFYICONDATA TrayIconData;
     QPointer<HizukeForm> hizuke() const { return hizuke_; }
@@ -142,8 +152,9 @@ private:
 
     platform::WindowSystem& ws_;
     platform::Clock clock_;
-    int twipsX_ = 15;
-    int twipsY_ = 15;
+    void updateTwipsPerPixel(); // from the screen the window is on
+    int twipsPerPixelX_ = 15;
+    int twipsPerPixelY_ = 15;
     bool resizing_ = false;
     platform::DateTime shownDate_;
     QPointer<HizukeForm> hizuke_;

@@ -20,11 +20,10 @@ bool Form1::Form_Load() {
         ws_.MsgBox(kAlreadyRunning);
         return false;
     }
-    twipsX_ = platform::TwipsPerPixelX(this);
-    twipsY_ = platform::TwipsPerPixelY(this);
+    updateTwipsPerPixel();
     IniRead();
 
-    TrayIconData.cbSize = 88;
+    TrayIconData.cbSize = platform::kNotifyIconDataSize;
     TrayIconData.hWnd = picRespond;
     TrayIconData.uID = 0;
     TrayIconData.uFlags = platform::NIF_MESSAGE | platform::NIF_ICON | platform::NIF_TIP;
@@ -38,9 +37,9 @@ bool Form1::Form_Load() {
     ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
 
     show();
-    NumTextBox1->setText(QStringLiteral("=0"));
+    NumTextBox1->setText(kEngineZero);
     Text1->setFocus();
-    SetHeightTwips(1600);
+    SetHeightTwips(kFormHeightTwips);
     applyInFront();
     if (!mnu23->isChecked())
         Text1->setFocus();
@@ -58,7 +57,9 @@ QString Form1::SettingsPath() {
 
 void Form1::centre() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    MoveTwips(screen.width() * twipsX_ / 2 - WidthTwips() / 2, screen.height() * twipsY_ / 2 - 800);
+    const QPoint c = platform::CentredTwips(screen.width(), screen.height(), WidthTwips(),
+                                            kFormHeightTwips, twipsPerPixelX_, twipsPerPixelY_);
+    MoveTwips(c.x(), c.y());
 }
 
 // The position and the options as the settings file holds them.
@@ -88,7 +89,8 @@ void Form1::IniRead() {
     MoveTwips(static_cast<int>(s.Left), static_cast<int>(s.Top));
 
     // A position saved on a monitor since removed would leave the window out of reach.
-    const QRect frame(pos(), QSize(WidthTwips() / twipsX_, HeightTwips() / twipsY_));
+    const QRect frame(pos(),
+                      QSize(WidthTwips() / twipsPerPixelX_, HeightTwips() / twipsPerPixelY_));
     const auto screens = QGuiApplication::screens();
     const bool visible = std::any_of(screens.begin(), screens.end(), [&](const QScreen* sc) {
         return sc->geometry().intersects(frame);

@@ -1,7 +1,7 @@
 #include "cell/numtextbox.h"
 
 #include "platform/keyevents.h"
-#include "platform/windowsystem.h"
+#include "platform/twips.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -16,10 +16,9 @@ constexpr int kNewWidthTwips = 4800;
 constexpr int kNewHeightTwips = 3600;
 constexpr char16_t kBlank = 32;
 
-const QString kTextKey = QStringLiteral("Text");
-const QString kFontKey = QStringLiteral("Font");
-
-QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString fromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 } // namespace
 
@@ -41,7 +40,9 @@ NumTextBox::NumTextBox(const QString& instanceName, QWidget* parent)
     setText(instanceName_);
 }
 
-QString NumTextBox::Text() const { return fromUtf8(engine_.Text); }
+QString NumTextBox::Text() const {
+    return fromUtf8(engine_.Text);
+}
 
 void NumTextBox::setText(const QString& t) {
     engine_.Text = t.toStdString();
@@ -50,19 +51,31 @@ void NumTextBox::setText(const QString& t) {
     emit PropertyChanged(kTextKey);
 }
 
-CellValue NumTextBox::Value() { return engine_.Value(); }
+CellValue NumTextBox::Value() {
+    return engine_.Value();
+}
 
-QFont NumTextBox::Font() const { return Text1->font(); }
+QFont NumTextBox::Font() const {
+    return Text1->font();
+}
 
 void NumTextBox::setFont(const QFont& f) {
     Text1->setFont(f);
     emit PropertyChanged(kFontKey);
 }
 
-QString NumTextBox::FlgErr() const { return fromUtf8(engine_.FlgErr); }
-void NumTextBox::setFlgErr(const QString& s) { engine_.FlgErr = s.toStdString(); }
-QString NumTextBox::ErrMsg() const { return fromUtf8(engine_.ErrMsg); }
-void NumTextBox::setErrMsg(const QString& s) { engine_.ErrMsg = s.toStdString(); }
+QString NumTextBox::FlgErr() const {
+    return fromUtf8(engine_.FlgErr);
+}
+void NumTextBox::setFlgErr(const QString& s) {
+    engine_.FlgErr = s.toStdString();
+}
+QString NumTextBox::ErrMsg() const {
+    return fromUtf8(engine_.ErrMsg);
+}
+void NumTextBox::setErrMsg(const QString& s) {
+    engine_.ErrMsg = s.toStdString();
+}
 
 void NumTextBox::ReadProperties(const PropertyBag& bag) {
     setText(bag.ReadProperty(kTextKey, instanceName_).toString());

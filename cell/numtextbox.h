@@ -27,6 +27,10 @@ class QLineEdit;
 
 namespace kalnor {
 
+// The keys of the cell's saved properties.
+inline const QString kTextKey = QStringLiteral("Text");
+inline const QString kFontKey = QStringLiteral("Font");
+
 class NumTextBox : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,6 @@
 #include "datecalc/cdatetimepicker.h"
 
-#include "platform/windowsystem.h"
+#include "platform/twips.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -69,7 +69,7 @@ void cDateTimePicker::Create() {
         DestroyWindow(hWnd_);
     hWnd_ = 0;
 
-    const INITCOMMONCONTROLSEX icc{8, ICC_DATE_CLASSES};
+    const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES};
     InitCommonControlsEx(&icc);
 
     DWORD style = 0;

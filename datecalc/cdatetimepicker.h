@@ -20,9 +20,7 @@ public:
     cDateTimePicker& operator=(const cDateTimePicker&) = delete;
 
     // Order of use: setStyle, setPictureBox, Create; the other members need the control.
-    QWidget* PictureBox() const { return pictureBox_; }
     void setPictureBox(QWidget* ctlNewPictureBox);
-    std::int16_t Style() const { return style_; }
     void setStyle(std::int16_t intNewStyle) { style_ = intNewStyle; }
 
     // 0 long date with calendar, 1 short date with calendar, 2 and 3 the same with up-down

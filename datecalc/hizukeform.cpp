@@ -1,7 +1,7 @@
 #include "datecalc/hizukeform.h"
 
 #include "platform/fonts.h"
-#include "platform/windowsystem.h"
+#include "platform/twips.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -25,7 +25,6 @@ constexpr int kClientHeight = 2025;
 constexpr int kTimerInterval = 100; // ms
 
 const QColor kLabel3Back(0xE0, 0xE0, 0xE0);
-const QString kPattern = QStringLiteral("ggg e年m月d日 aaaa");
 
 DateTime dateOf(const DateTime& d) {
     return {d.Year, d.Month, d.Day, 0, 0, 0};
@@ -49,10 +48,10 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/hizuke.svg")));
     // The pickers size their hosts from this font, so it is set before they are placed.
     setFont(QFont(platform::kGothic, 9));
-    twipsX_ = platform::TwipsPerPixelX(this);
-    twipsY_ = platform::TwipsPerPixelY(this);
-    setFixedSize(platform::TwipsToPixels(kClientWidth, twipsX_),
-                 platform::TwipsToPixels(kClientHeight, twipsY_));
+    twipsPerPixelX_ = platform::TwipsPerPixelX(this);
+    twipsPerPixelY_ = platform::TwipsPerPixelY(this);
+    setFixedSize(platform::TwipsToPixels(kClientWidth, twipsPerPixelX_),
+                 platform::TwipsToPixels(kClientHeight, twipsPerPixelY_));
 
     picDate = new QFrame(this);
     placeTwips(picDate, 120, 120, 2775, 255);
@@ -89,7 +88,7 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
 HizukeForm::~HizukeForm() = default;
 
 void HizukeForm::placeTwips(QWidget* w, int left, int top, int width, int height) const {
-    platform::PlaceTwips(w, left, top, width, height, twipsX_, twipsY_);
+    platform::PlaceTwips(w, left, top, width, height, twipsPerPixelX_, twipsPerPixelY_);
 }
 
 void HizukeForm::Form_Load() {
@@ -104,11 +103,10 @@ void HizukeForm::Form_Load() {
     // Centred on the screen by the outer size, in whole twips.
     const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     const QRect area = s->geometry();
-    const int outerWidth = width() * twipsX_ + platform::kFrameWidthTwips;
-    const int outerHeight = height() * twipsY_ + platform::kFrameHeightTwips;
-    const int left = area.width() * twipsX_ / 2 - outerWidth / 2;
-    const int top = area.height() * twipsY_ / 2 - outerHeight / 2;
-    move(area.x() + left / twipsX_, area.y() + top / twipsY_);
+    const QPoint c = platform::CentredTwips(
+        area.width(), area.height(), platform::OuterWidthTwips(width(), twipsPerPixelX_),
+        platform::OuterHeightTwips(height(), twipsPerPixelY_), twipsPerPixelX_, twipsPerPixelY_);
+    move(area.x() + c.x() / twipsPerPixelX_, area.y() + c.y() / twipsPerPixelY_);
 
     Timer1->start();
 }
@@ -128,8 +126,8 @@ void HizukeForm::UpdateLabels() {
 
 void HizukeForm::showDates(const DateTime& d1, const DateTime& d2) {
     Label3->setText(QString::number(platform::DateDiffDays(d1, d2)) + kDays);
-    Label1[0]->setText(platform::Format(d1, kPattern));
-    Label1[1]->setText(platform::Format(d2, kPattern));
+    Label1[0]->setText(platform::Format(d1, platform::kEra));
+    Label1[1]->setText(platform::Format(d2, platform::kEra));
     shown1_ = d1;
     shown2_ = d2;
 }

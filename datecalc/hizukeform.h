@@ -31,12 +31,12 @@ public:
     void UpdateLabels();
 
     // Controls.
-    QFrame* picDate = nullptr;
-    std::array<QLabel*, 2> Label1{};
-    QFrame* picDate2 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QTimer* Timer1 = nullptr;
+    QFrame* picDate = nullptr;       // host of the first date's picker
+    std::array<QLabel*, 2> Label1{}; // the two dates in the era calendar
+    QFrame* picDate2 = nullptr;      // host of the second date's picker
+    QLabel* Label2 = nullptr;        // "間隔"
+    QLabel* Label3 = nullptr;        // the days between the dates
+    QTimer* Timer1 = nullptr;        // follows the pickers' dates
 
     // The pickers hosted by picDate and picDate2.
     cDateTimePicker picker1;
@@ -51,8 +51,8 @@ private:
     void placeTwips(QWidget* w, int left, int top, int width, int height) const;
     void showDates(const platform::DateTime& d1, const platform::DateTime& d2);
 
-    int twipsX_ = 15;
-    int twipsY_ = 15;
+    int twipsPerPixelX_ = 15;
+    int twipsPerPixelY_ = 15;
     // The dates the labels show, so that a tick with nothing changed writes nothing.
     platform::DateTime shown1_;
     platform::DateTime shown2_;

@@ -5,7 +5,6 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QLocale>
-#include <QPointer>
 #include <QTextCharFormat>
 
 #include <array>
@@ -180,21 +179,15 @@ private:
     std::array<COLORREF, MCSC_TRAILINGTEXT + 1> colors{};
 };
 
-// The handle table: a handle number names its control until the control is gone. QPointer
-// clears itself when a host deletes its children, so a handle never dangles.
+// The handle table: a handle number names its control until the control is gone. A control
+// deleted by its host (with the host's other children) leaves the table as it is destroyed.
 bool dateClassesRegistered = false;
 HWND lastHandle = 0;
-std::map<HWND, QPointer<QWidget>> windows;
+std::map<HWND, QWidget*> windows;
 
 QWidget* widgetOf(HWND hWnd) {
     const auto it = windows.find(hWnd);
-    if (it == windows.end())
-        return nullptr;
-    if (it->second.isNull()) {
-        windows.erase(it);
-        return nullptr;
-    }
-    return it->second.data();
+    return it != windows.end() ? it->second : nullptr;
 }
 
 } // namespace
@@ -205,6 +198,14 @@ bool InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
     if (picce->dwICC & ICC_DATE_CLASSES)
         dateClassesRegistered = true;
     return true;
+}
+
+void ResetCommonControls() {
+    dateClassesRegistered = false;
+}
+
+std::size_t CommonControlCount() {
+    return windows.size();
 }
 
 HWND CreateWindowExA(DWORD /*dwExStyle*/, const char* lpClassName, const char* /*lpWindowName*/,
@@ -222,16 +223,17 @@ HWND CreateWindowExA(DWORD /*dwExStyle*/, const char* lpClassName, const char* /
     control->setGeometry(x, y, nWidth, nHeight);
     if (dwStyle & WS_VISIBLE)
         control->show();
-    windows.emplace(++lastHandle, control);
-    return lastHandle;
+    const HWND handle = ++lastHandle;
+    windows.emplace(handle, control);
+    QObject::connect(control, &QObject::destroyed, control, [handle] { windows.erase(handle); });
+    return handle;
 }
 
 bool DestroyWindow(HWND hWnd) {
     QWidget* w = widgetOf(hWnd);
     if (w == nullptr)
         return false;
-    windows.erase(hWnd);
-    delete w;
+    delete w; // leaves the table through its destroyed signal
     return true;
 }
 

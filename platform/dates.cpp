@@ -18,10 +18,6 @@ namespace {
 
 using namespace std::chrono;
 
-const QString kShortWithWeekday = QStringLiteral("yy/mm/dd aaaa");
-const QString kLongNumeric = QStringLiteral("yyyy/mm/dd");
-const QString kEra = QStringLiteral("ggg e年m月d日 aaaa");
-
 year_month_day ymdOf(const DateTime& d) {
     return year{d.Year} / month{static_cast<unsigned>(d.Month)} / day{static_cast<unsigned>(d.Day)};
 }
@@ -34,10 +30,10 @@ QString fromIcu(const icu::UnicodeString& s) {
 // status strip shows one from the first moment, and ICU's locale data would then be loaded at
 // every start for these seven words.
 const std::array<QString, 7>& weekdayNames() {
-    static const std::array<QString, 7> names = {
-        QStringLiteral("日曜日"), QStringLiteral("月曜日"), QStringLiteral("火曜日"),
-        QStringLiteral("水曜日"), QStringLiteral("木曜日"), QStringLiteral("金曜日"),
-        QStringLiteral("土曜日")};
+    static const std::array<QString, 7> names = {QStringLiteral("日曜日"), QStringLiteral("月曜日"),
+                                                 QStringLiteral("火曜日"), QStringLiteral("水曜日"),
+                                                 QStringLiteral("木曜日"), QStringLiteral("金曜日"),
+                                                 QStringLiteral("土曜日")};
     return names;
 }
 

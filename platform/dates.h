@@ -21,10 +21,11 @@ Clock SystemClock();  // returns SystemNow
 // "y/m/d h:m:s" (plain decimal numbers, time part optional); nullopt for no valid date.
 std::optional<DateTime> DateFromText(const QString& text);
 
-// The patterns the program uses, nothing else:
-//   "yy/mm/dd aaaa"       -> "26/12/20 日曜日"
-//   "yyyy/mm/dd"          -> "2026/12/20"
-//   "ggg e年m月d日 aaaa"  -> "令和8年12月20日 日曜日" (元年 for the first year of an era)
+// The patterns the program uses, nothing else; Format gives "" for any other pattern.
+inline const QString kShortWithWeekday = QStringLiteral("yy/mm/dd aaaa"); // "26/12/20 日曜日"
+inline const QString kLongNumeric = QStringLiteral("yyyy/mm/dd");         // "2026/12/20"
+// "令和8年12月20日 日曜日" (元年 for the first year of an era)
+inline const QString kEra = QStringLiteral("ggg e年m月d日 aaaa");
 QString Format(const DateTime& d, const QString& pattern);
 
 // Whole days from the date of a to the date of b (b - a), times of day ignored.

@@ -1,5 +1,7 @@
 #include "platform/qtwindowsystem.h"
 
+#include "platform/twips.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -21,8 +23,8 @@ namespace kalnor::platform {
 QtWindowSystem::QtWindowSystem() = default;
 QtWindowSystem::~QtWindowSystem() = default;
 
-bool QtWindowSystem::SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int Y, int cx,
-                                  int cy, unsigned uFlags) {
+bool QtWindowSystem::SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int Y, int cx, int cy,
+                                  unsigned uFlags) {
     if (!hWnd)
         return false;
     const bool wasVisible = hWnd->isVisible();
@@ -56,8 +58,8 @@ QString QtWindowSystem::HelpPageFor(const QString& helpFile) {
     if (QFileInfo::exists(beside))
         return beside;
     // Installed: <prefix>/bin/kalnor finds <prefix>/share/kalnor/kalnor.html.
-    const QString installed = QDir(hlp.dir().filePath(QStringLiteral("../share/kalnor")))
-                                  .absoluteFilePath(name);
+    const QString installed =
+        QDir(hlp.dir().filePath(QStringLiteral("../share/kalnor"))).absoluteFilePath(name);
     if (QFileInfo::exists(installed))
         return QDir::cleanPath(installed);
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
@@ -122,7 +124,9 @@ void QtWindowSystem::SetTrayMenu(QMenu* menu) {
         tray_->setContextMenu(menu);
 }
 
-bool QtWindowSystem::TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtWindowSystem::TrayAvailable() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 bool QtWindowSystem::PrevInstance() {
     if (instanceLock_)
@@ -155,18 +159,24 @@ void QtWindowSystem::AppActivate(const QString& title) {
     }
 }
 
-QString QtWindowSystem::ClipboardGetText() { return QGuiApplication::clipboard()->text(); }
+QString QtWindowSystem::ClipboardGetText() {
+    return QGuiApplication::clipboard()->text();
+}
 
 void QtWindowSystem::ClipboardSetText(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
 }
 
-QString QtWindowSystem::AppPath() { return QCoreApplication::applicationDirPath(); }
+QString QtWindowSystem::AppPath() {
+    return QCoreApplication::applicationDirPath();
+}
 
 QString QtWindowSystem::UserConfigPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
-void QtWindowSystem::End() { QCoreApplication::exit(0); }
+void QtWindowSystem::End() {
+    QCoreApplication::exit(0);
+}
 
 } // namespace kalnor::platform

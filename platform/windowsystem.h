@@ -1,65 +1,16 @@
 #pragma once
 // The desktop services the main window calls, behind one interface: the program passes the Qt
-// implementation (qtwindowsystem.h), tests a recording one. The names and values are those of
-// the services the window was designed against.
-#include <QIcon>
+// implementation (qtwindowsystem.h), tests a recording one.
+#include "platform/windowsystemtypes.h"
+
 #include <QString>
 
-#include <array>
 #include <cstdint>
 
 class QMenu;
 class QWidget;
 
 namespace kalnor::platform {
-
-// SetWindowPos
-inline constexpr int HWND_TOPMOST = -1;
-inline constexpr int HWND_NOTOPMOST = -2;
-inline constexpr unsigned SWP_NOSIZE = 0x0001;
-inline constexpr unsigned SWP_NOMOVE = 0x0002;
-inline constexpr unsigned SWP_NOACTIVATE = 0x0010;
-inline constexpr unsigned SWP_SHOWWINDOW = 0x0040;
-
-// WinHelpA
-inline constexpr unsigned HELP_FINDER = 0x000B;
-
-// Shell_NotifyIconA
-inline constexpr unsigned NIM_ADD = 0;
-inline constexpr unsigned NIM_DELETE = 2;
-inline constexpr unsigned NIF_MESSAGE = 1;
-inline constexpr unsigned NIF_ICON = 2;
-inline constexpr unsigned NIF_TIP = 4;
-
-// Mouse messages, as the notification icon reports them to its window.
-inline constexpr int WM_MOUSEMOVE = 0x0200;
-inline constexpr int WM_LBUTTONDOWN = 0x0201;
-inline constexpr int WM_RBUTTONDOWN = 0x0204;
-
-// Frame of the window as the layout counts it: outer size = client size + these (twips).
-inline constexpr int kFrameWidthTwips = 120;
-inline constexpr int kFrameHeightTwips = 295;
-
-// The notification icon's record. The icon's mouse messages arrive at hWnd as mouse moves whose
-// x coordinate (in pixels) is the message number.
-struct NOTIFYICONDATA {
-    std::uint32_t cbSize = 88;
-    QWidget* hWnd = nullptr;
-    std::uint32_t uID = 0;
-    std::uint32_t uFlags = 0;
-    std::uint32_t uCallbackMessage = 0;
-    QIcon hIcon;
-    std::array<char, 64> szTip{}; // UTF-8, NUL-terminated
-};
-
-// Twips per pixel of the screen the widget is on (15 at 96 dpi), rounded to a whole number.
-int TwipsPerPixelX(const QWidget* w);
-int TwipsPerPixelY(const QWidget* w);
-// Twips to the nearest whole pixel.
-int TwipsToPixels(int twips, int twipsPerPixel);
-// Places w at a rectangle given in twips.
-void PlaceTwips(QWidget* w, int left, int top, int width, int height, int twipsPerPixelX,
-                int twipsPerPixelY);
 
 class WindowSystem {
 public:

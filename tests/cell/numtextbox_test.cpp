@@ -2,7 +2,7 @@
 
 #include "cell/propertybag.h"
 #include "platform/fonts.h"
-#include "platform/windowsystem.h"
+#include "platform/twips.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -2,7 +2,7 @@
 #include "datecalc/hizukeform.h"
 
 #include "platform/commoncontrols.h"
-#include "platform/windowsystem.h"
+#include "platform/twips.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -62,7 +62,7 @@ protected:
     kalnor::platform::LRESULT rangeFlags() {
         kalnor::platform::SYSTEMTIME range[2]{};
         return kalnor::platform::SendMessageA(picker.hWnd(), kalnor::platform::DTM_GETRANGE, 0,
-                                      reinterpret_cast<kalnor::platform::LPARAM>(range));
+                                              reinterpret_cast<kalnor::platform::LPARAM>(range));
     }
 
     std::unique_ptr<QFrame> host = std::make_unique<QFrame>();
@@ -206,7 +206,8 @@ TEST_F(Picker, ColoursGoToTheirCalendarParts) {
         (picker.*c.set)(c.color);
     for (const auto& c : cases) {
         EXPECT_EQ((picker.*c.get)(), c.color) << c.part;
-        EXPECT_EQ(kalnor::platform::SendMessageA(picker.hWnd(), kalnor::platform::DTM_GETMCCOLOR, c.part, 0),
+        EXPECT_EQ(kalnor::platform::SendMessageA(picker.hWnd(), kalnor::platform::DTM_GETMCCOLOR,
+                                                 c.part, 0),
                   static_cast<kalnor::platform::LRESULT>(c.color))
             << c.part;
     }

@@ -42,7 +42,7 @@ template <typename T> LPARAM ptr(T* p) {
 class CommonControls : public testing::Test {
 protected:
     void SetUp() override {
-        const INITCOMMONCONTROLSEX icc{8, ICC_DATE_CLASSES};
+        const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES};
         ASSERT_TRUE(InitCommonControlsEx(&icc));
         host->resize(200, 24);
     }
@@ -231,9 +231,20 @@ TEST_F(CommonControls, HandlesNameLiveControlsOnly) {
 
     const HWND second = create(kLongCalendar);
     EXPECT_NE(second, first); // never reused
-    host.reset();             // the host takes its children with it
+    const std::size_t named = CommonControlCount();
+    host.reset(); // the host takes its children with it, and they leave the table at once
+    EXPECT_EQ(CommonControlCount(), named - 1);
     EXPECT_FALSE(IsWindow(second));
     EXPECT_FALSE(DestroyWindow(second));
+}
+
+TEST_F(CommonControls, NothingIsCreatedBeforeTheClassIsRegistered) {
+    ResetCommonControls();
+    EXPECT_EQ(create(kLongCalendar), 0);
+    EXPECT_EQ(control(), nullptr);
+    const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES};
+    ASSERT_TRUE(InitCommonControlsEx(&icc));
+    EXPECT_NE(create(kLongCalendar), 0);
 }
 
 TEST_F(CommonControls, SetFocusGivesTheControlTheKeyboard) {

@@ -1,4 +1,4 @@
-#include "platform/windowsystem.h"
+#include "platform/twips.h"
 
 #include <QWidget>
 
@@ -27,6 +27,19 @@ void PlaceTwips(QWidget* w, int left, int top, int width, int height, int twipsP
                 int twipsPerPixelY) {
     w->setGeometry(TwipsToPixels(left, twipsPerPixelX), TwipsToPixels(top, twipsPerPixelY),
                    TwipsToPixels(width, twipsPerPixelX), TwipsToPixels(height, twipsPerPixelY));
+}
+
+int OuterWidthTwips(int clientWidthPixels, int twipsPerPixelX) {
+    return clientWidthPixels * twipsPerPixelX + kFrameWidthTwips;
+}
+int OuterHeightTwips(int clientHeightPixels, int twipsPerPixelY) {
+    return clientHeightPixels * twipsPerPixelY + kFrameHeightTwips;
+}
+
+QPoint CentredTwips(int screenWidthPixels, int screenHeightPixels, int outerWidthTwips,
+                    int outerHeightTwips, int twipsPerPixelX, int twipsPerPixelY) {
+    return {screenWidthPixels * twipsPerPixelX / 2 - outerWidthTwips / 2,
+            screenHeightPixels * twipsPerPixelY / 2 - outerHeightTwips / 2};
 }
 
 } // namespace kalnor::platform

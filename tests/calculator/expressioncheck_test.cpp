@@ -1,0 +1,58 @@
+#include "calculator/expressioncheck.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace kalnor {
+
+void PrintTo(Check c, std::ostream* os) {
+    constexpr const char* names[] = {"Passed", "Failed", "FailedFocusText1"};
+    *os << names[static_cast<int>(c)];
+}
+
+namespace {
+
+TEST(ExpressionCheck, SyntaxTable) {
+    constexpr Check ok = Check::Passed, bad = Check::Failed, focus = Check::FailedFocusText1;
+    const std::pair<const char*, Check> rows[] = {
+        {"", focus}, // "(" before the added ")"
+        {"1+2", ok},
+        {"(1+2)*3^2", ok},
+        {"-(2)", ok},
+        {"((1))", ok},
+        {"2*-3", ok},
+        {"1)+(2", ok}, // only the counts are compared
+        {"2(3)", bad}, // "(" after a digit
+        {"SIN(1)", bad},
+        {"((1+2)", bad},
+        {"(1+2))", bad},
+        {"2+", focus}, // "+" before the added
+                       // ")"
+        {"2+*3", focus},
+        {"2^/3", focus},
+        {"()", focus},
+        {"^2", focus}, // the added "(" is an
+                       // operator's place too
+        {"(2+)", focus},
+    };
+    for (const auto& [expression, expected] : rows) {
+        SCOPED_TRACE(expression);
+        EXPECT_EQ(CheckExpression(QString::fromUtf8(expression)), expected);
+    }
+}
+
+TEST(ExpressionCheck, PseudoNumLockKeypad) {
+    const std::pair<char, char> rows[] = {
+        {'j', '1'}, {'K', '2'}, {'l', '3'}, {'u', '4'}, {'I', '5'}, {'o', '6'},
+        {'7', '7'}, {'m', '0'}, {'M', '0'}, {'0', '*'}, {'p', '-'}, {';', '+'},
+        {'>', '.'}, {'?', '/'}, {'a', 'a'}, {'1', '1'}, {'(', '('},
+    };
+    for (const auto& [typed, becomes] : rows) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(PseudoNumLock(typed), becomes);
+    }
+}
+
+} // namespace
+} // namespace kalnor
