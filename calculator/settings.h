@@ -1,5 +1,6 @@
 #pragma once
-// The settings file "kalnor.ini": the window position in twips and the five option check marks.
+// The settings file "kalnor.ini": the window position in twips and the five option check marks,
+// and where it lives.
 // Qt Core only; the main window applies what is read and passes what is written.
 #include <QString>
 #include <QStringList>
