@@ -393,7 +393,7 @@ private:
             ASSERT_EQ(lchown(enc(path(name)).constData(), uid, uid), 0) << name.toStdString();
         }
     }
-    QTemporaryDir root;
+    QTemporaryDir root{kalnor::testing::SharedTempPath() + QStringLiteral("/settings_test-XXXXXX")};
     QStringList folders;
 };
 

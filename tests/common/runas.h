@@ -1,6 +1,10 @@
 #pragma once
 // Runs a test body as another user. The build machine runs the tests as root, where every folder
 // is writable, so rules about what an ordinary user may do are checked as uid 65534.
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +17,15 @@
 namespace kalnor::testing {
 
 inline constexpr uid_t kNobody = 65534;
+
+// Where temporary folders go that another user must reach too: the usual folder when anyone may
+// write it (as /tmp), else /tmp.
+inline QString SharedTempPath() {
+    const QString usual = QDir::tempPath();
+    return QFileInfo(usual).permissions().testFlag(QFileDevice::WriteOther)
+               ? usual
+               : QStringLiteral("/tmp");
+}
 
 // Runs body (returning nothing, as gtest assertions need) as uid and gid `uid`: in this process
 // when that is who runs, else in a child that drops to it (root only). The child's failures are
@@ -32,6 +45,7 @@ template <typename F> void runAs(uid_t uid, F body) {
             std::fprintf(stderr, "cannot become uid %u\n", static_cast<unsigned>(uid));
             std::_Exit(2);
         }
+        qputenv("TMPDIR", SharedTempPath().toLocal8Bit());
         body();
         std::fflush(stdout);
         std::fflush(stderr);
