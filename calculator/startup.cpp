@@ -136,7 +136,7 @@ void Form1::keepOnScreen() {
     for (const QScreen* sc : QGuiApplication::screens()) {
         screens += sc->geometry();
         const QRect common = sc->geometry().intersected(frame);
-        const qint64 area = qint64(common.width()) * common.height();
+        const qint64 area = static_cast<qint64>(common.width()) * common.height();
         if (area > bestArea) {
             best = sc;
             bestArea = area;
