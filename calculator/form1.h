@@ -147,6 +147,7 @@ private:
     void placeTwips(QWidget* w, int left, int top, int width, int height) const;
     void applyInFront(); // the in-front state of mnu23, place and size unchanged
     void centre();
+    void keepOnScreen(); // after a saved position: centred off every screen, top row shown
     IniSettings currentSettings() const;
     void setResultColour(const QColor& c);
 
@@ -158,6 +159,7 @@ private:
     bool resizing_ = false;
     platform::DateTime shownDate_;
     QPointer<HizukeForm> hizuke_;
+    QPoint startPositionTwips_; // where start-up put the window, written where none is reported
 };
 
 } // namespace kalnor

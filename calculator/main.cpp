@@ -1,6 +1,7 @@
 // kalnor: the program starts by loading its main window.
 #include "calculator/form1.h"
 #include "platform/fonts.h"
+#include "platform/instancelock.h"
 #include "platform/qtwindowsystem.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ void PreferX11OnWayland() {
 
 int main(int argc, char** argv) {
     PreferX11OnWayland();
+    kalnor::platform::QuietRuntimeFolderNotices();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kalnor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kalnor.kalnor"));

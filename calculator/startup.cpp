@@ -8,17 +8,47 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace kalnor {
+namespace {
+
+// Said on stderr when a save fails, so that it is never lost without a word.
+const QString kCannotSave = QStringLiteral("kalnor: 設定を保存できません: %1\n");
+
+SettingsPlace placeOf(platform::WindowSystem& ws) {
+    const QString exeDir = ws.AppPath();
+    return SettingsFilePlace(exeDir, ws.UserConfigPath(), IsInstalledCopy(exeDir));
+}
+
+// A saved edge as whole twips; nothing when it lies beyond int, where no screen can be.
+std::optional<int> twipsPosition(double v) {
+    if (!(v >= INT_MIN && v <= INT_MAX))
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
+} // namespace
 
 bool Form1::Form_Load() {
     if (ws_.PrevInstance()) {
         ws_.MsgBox(kAlreadyRunning);
         return false;
+    }
+    // What a write killed before its rename left; only the copy holding the lock may tidy.
+    if (ws_.HoldsInstanceLock()) {
+        const SettingsPlace place = placeOf(ws_);
+        RemoveLeftoverTemporaries(place.read);
+        if (place.write != place.read)
+            RemoveLeftoverTemporaries(place.write);
     }
     updateTwipsPerPixel();
     IniRead();
@@ -52,7 +82,7 @@ bool Form1::Form_Load() {
 }
 
 QString Form1::SettingsPath() {
-    return SettingsFilePath(ws_.AppPath(), ws_.UserConfigPath());
+    return placeOf(ws_).write;
 }
 
 void Form1::centre() {
@@ -77,30 +107,76 @@ IniSettings Form1::currentSettings() const {
 
 void Form1::IniRead() {
     IniSettings s = currentSettings();
-    if (!ReadSettingsFile(SettingsPath(), s)) {
+    if (ReadSettingsFile(placeOf(ws_).read, s)) {
+        mnu21->setChecked(s.mnu21);
+        mnu22->setChecked(s.mnu22);
+        mnu23->setChecked(s.mnu23);
+        mnu24->setChecked(s.mnu24);
+        mnu25->setChecked(s.mnu25);
+        const std::optional<int> left = twipsPosition(s.Left), top = twipsPosition(s.Top);
+        if (left && top) {
+            MoveTwips(*left, *top);
+            keepOnScreen();
+        } else {
+            centre();
+        }
+    } else {
         centre();
-        return;
     }
-    mnu21->setChecked(s.mnu21);
-    mnu22->setChecked(s.mnu22);
-    mnu23->setChecked(s.mnu23);
-    mnu24->setChecked(s.mnu24);
-    mnu25->setChecked(s.mnu25);
-    MoveTwips(static_cast<int>(s.Left), static_cast<int>(s.Top));
+    startPositionTwips_ = QPoint(LeftTwips(), TopTwips());
+}
 
+void Form1::keepOnScreen() {
     // A position saved on a monitor since removed would leave the window out of reach.
     const QRect frame(pos(),
                       QSize(WidthTwips() / twipsPerPixelX_, HeightTwips() / twipsPerPixelY_));
-    const auto screens = QGuiApplication::screens();
-    const bool visible = std::any_of(screens.begin(), screens.end(), [&](const QScreen* sc) {
-        return sc->geometry().intersects(frame);
-    });
-    if (!visible)
+    const QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    QRegion screens;
+    for (const QScreen* sc : QGuiApplication::screens()) {
+        screens += sc->geometry();
+        const QRect common = sc->geometry().intersected(frame);
+        const qint64 area = static_cast<qint64>(common.width()) * common.height();
+        if (area > bestArea) {
+            best = sc;
+            bestArea = area;
+        }
+    }
+    if (!best) {
         centre();
+        return;
+    }
+    // The top row (the M button and Text1) must show, or the window cannot be used: move it
+    // just far enough, into the screen it mostly lies on. The client area starts inside the
+    // frame the layout counts (its side border, and caption and border at the top).
+    const QPoint client(platform::kFrameWidthTwips / 2 / twipsPerPixelX_,
+                        (platform::kFrameHeightTwips - platform::kFrameWidthTwips / 2) /
+                            twipsPerPixelY_);
+    const QRect row = Command7->geometry().united(Text1->geometry()).translated(pos() + client);
+    if (QRegion(row).subtracted(screens).isEmpty())
+        return;
+    const QRect g = best->geometry();
+    const auto shift = [](int low, int high, int lowEdge, int highEdge) {
+        if (low < lowEdge)
+            return lowEdge - low;
+        if (high > highEdge)
+            return std::max(highEdge - high, lowEdge - low);
+        return 0;
+    };
+    move(pos() + QPoint(shift(row.left(), row.right(), g.left(), g.right()),
+                        shift(row.top(), row.bottom(), g.top(), g.bottom())));
 }
 
 void Form1::IniWrite() {
-    WriteSettingsFile(SettingsPath(), currentSettings());
+    IniSettings s = currentSettings();
+    // Where the platform never tells the window its place, what it reports is no position.
+    if (!ws_.ReportsWindowPosition()) {
+        s.Left = startPositionTwips_.x();
+        s.Top = startPositionTwips_.y();
+    }
+    const QString path = SettingsPath();
+    if (!WriteSettingsFile(path, s))
+        std::fputs(kCannotSave.arg(path).toLocal8Bit().constData(), stderr);
 }
 
 void Form1::Form_QueryUnload(bool& Cancel, CloseReason UnloadMode) {

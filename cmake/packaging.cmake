@@ -11,7 +11,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 expressions with the four operations, powers and parentheses. It keeps a history,
 copies results to the clipboard, can group digits by three, stays resident in the
 notification area and counts the days between two dates in the Japanese era calendar.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The same prefix the program counts as installed (calculator/CMakeLists.txt).
+set(CPACK_PACKAGING_INSTALL_PREFIX ${KALNOR_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -9,7 +9,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -129,18 +128,11 @@ bool QtWindowSystem::TrayAvailable() {
 }
 
 bool QtWindowSystem::PrevInstance() {
-    if (instanceLock_)
-        return false;
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    auto lock = std::make_unique<QLockFile>(QDir(dir).filePath(QStringLiteral("kalnor.lock")));
-    // A lock whose process is gone (a killed copy) is taken over by tryLock itself.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
-        return lock->error() == QLockFile::LockFailedError;
-    instanceLock_ = std::move(lock);
-    return false;
+    return instanceLock_.claim() == InstanceLock::Claim::OtherCopy;
+}
+
+bool QtWindowSystem::HoldsInstanceLock() {
+    return instanceLock_.held();
 }
 
 void QtWindowSystem::MsgBox(const QString& prompt) {
@@ -172,7 +164,14 @@ QString QtWindowSystem::AppPath() {
 }
 
 QString QtWindowSystem::UserConfigPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    // $XDG_CONFIG_HOME/kalnor (default ~/.config/kalnor), whatever the application's name.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/kalnor");
+}
+
+bool QtWindowSystem::ReportsWindowPosition() {
+    // A Wayland client is never told where its window is; Qt reports a made-up place.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void QtWindowSystem::End() {

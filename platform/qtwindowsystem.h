@@ -1,6 +1,7 @@
 #pragma once
-// The desktop services on Qt: stay-on-top window hint, QSystemTrayIcon, QLockFile, QMessageBox,
-// the clipboard and the desktop's handler for the help page.
+// The desktop services on Qt: stay-on-top window hint, QSystemTrayIcon, the single-instance lock
+// (instancelock.h), QMessageBox, the clipboard and the desktop's handler for the help page.
+#include "platform/instancelock.h"
 #include "platform/windowsystem.h"
 
 #include <QObject>
@@ -8,8 +9,6 @@
 #include <QSystemTrayIcon>
 
 #include <memory>
-
-class QLockFile;
 
 namespace kalnor::platform {
 
@@ -27,10 +26,12 @@ public:
     void SetTrayMenu(QMenu* menu) override;
     bool TrayAvailable() override;
     bool PrevInstance() override;
+    bool HoldsInstanceLock() override;
     void MsgBox(const QString& prompt) override;
     void AppActivate(const QString& title) override;
     QString ClipboardGetText() override;
     void ClipboardSetText(const QString& text) override;
+    bool ReportsWindowPosition() override;
     QString AppPath() override;
     QString UserConfigPath() override;
     void End() override;
@@ -42,7 +43,7 @@ public:
 private:
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
 
-    std::unique_ptr<QLockFile> instanceLock_;
+    InstanceLock instanceLock_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     QPointer<QWidget> trayTarget_;
     QPointer<QMenu> trayMenu_;

@@ -32,12 +32,18 @@ public:
 
     // Another copy of the program is running. The first call decides and holds the claim.
     virtual bool PrevInstance() = 0;
+    // Whether this copy holds the single-instance claim (false before PrevInstance, and when no
+    // claim could be made anywhere, so that the program runs without one).
+    virtual bool HoldsInstanceLock() = 0;
     virtual void MsgBox(const QString& prompt) = 0; // one OK button
     // Brings the top-level window with this title to the front.
     virtual void AppActivate(const QString& title) = 0;
 
     virtual QString ClipboardGetText() = 0;
     virtual void ClipboardSetText(const QString& text) = 0;
+
+    // Whether a window can learn where it is on the screen (a Wayland window cannot).
+    virtual bool ReportsWindowPosition() = 0;
 
     virtual QString AppPath() = 0;        // the executable's folder
     virtual QString UserConfigPath() = 0; // the user's folder for kalnor's settings

@@ -15,19 +15,24 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <unistd.h>
 
 using kalnor::Form1;
 
@@ -576,8 +581,8 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(ws.trayShown);
     // The icon's messages arrive as mouse moves on picRespond, x being the message.
-    QMouseEvent move(QEvent::MouseMove, QPointF(kalnor::platform::WM_MOUSEMOVE, 0), QPointF(), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(kalnor::platform::WM_MOUSEMOVE, 0), QPointF(),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(f.picRespond, &move);
     EXPECT_FALSE(f.isVisible());
     QMouseEvent click(QEvent::MouseMove, QPointF(kalnor::platform::WM_LBUTTONDOWN, 0), QPointF(),
@@ -685,6 +690,194 @@ TEST_F(Form1Test, SettingsRoundTripThroughTheWindow) {
     EXPECT_TRUE(g.mnu22->isChecked());
     EXPECT_TRUE(g.mnu25->isChecked());
     EXPECT_FALSE(g.mnu21->isChecked());
+}
+
+// --- Where the settings live --------------------------------------------------------------------
+
+class Form1PlaceTest : public Form1Test {
+protected:
+    QString beside() const { return dir.filePath(QStringLiteral("bin/kalnor.ini")); }
+    QString perUser() const { return dir.filePath(QStringLiteral("config/kalnor.ini")); }
+    static QByteArray bytesOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void put(const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    void SetUp() override {
+        Form1Test::SetUp();
+        ws.appPath = dir.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(ws.appPath));
+    }
+    void TearDown() override {
+        QFile::setPermissions(ws.appPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Starts, turns pseudo NumLock on and closes: the settings are written.
+    void startChangeAndClose() {
+        Form1& f = make();
+        f.mnu24->setChecked(true);
+        f.close();
+    }
+};
+
+TEST_F(Form1PlaceTest, InstalledCopyNeverWritesBesideItself) {
+    // Beside the installed help page, in a folder root could write.
+    put(dir.filePath(QStringLiteral("share/kalnor/kalnor.html")), "<html/>");
+    startChangeAndClose();
+    EXPECT_FALSE(QFile::exists(beside()));
+    EXPECT_TRUE(bytesOf(perUser()).contains("mnu24     =True"));
+    Form1& g = make();
+    EXPECT_TRUE(g.mnu24->isChecked());
+}
+
+TEST_F(Form1PlaceTest, AFileThisUserCannotWriteIsReadAndTheNextSaveGoesToTheUsersOwn) {
+    const QByteArray old = "Top       =1500\r\nLeft      =3000\r\nmnu23     =True\r\n";
+    struct Row {
+        const char* what;
+        std::function<void(const QString&)> block;
+    };
+    const Row rows[] = {
+        {"read-only folder",
+         [&](const QString& path) {
+             put(path, old);
+             QFile::setPermissions(QFileInfo(path).path(), QFile::ReadOwner | QFile::ExeOwner);
+         }},
+        {"read-only file",
+         [&](const QString& path) {
+             put(path, old);
+             QFile::setPermissions(path, QFile::ReadOwner);
+         }},
+        {"a folder of that name", [](const QString& path) { QDir().mkpath(path); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QDir(dir.filePath(QStringLiteral("config"))).removeRecursively();
+        QFile::setPermissions(ws.appPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(ws.appPath).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(ws.appPath));
+        r.block(beside());
+        const QByteArray before = bytesOf(beside());
+        {
+            Form1& f = make();
+            if (!before.isEmpty()) {
+                EXPECT_TRUE(f.mnu23->isChecked());
+                EXPECT_EQ(f.pos(), QPoint(200, 100));
+            }
+            f.mnu24->setChecked(true);
+            f.close();
+        }
+        EXPECT_EQ(bytesOf(beside()), before);
+        EXPECT_TRUE(bytesOf(perUser()).contains("mnu24     =True"));
+        // From then on the user's own file is the one read.
+        Form1& g = make();
+        EXPECT_TRUE(g.mnu24->isChecked());
+    }
+}
+
+TEST_F(Form1PlaceTest, AFailedSaveSaysSoOnStderr) {
+    // Nowhere to write: the folder read-only, and a file where the user's folder should be.
+    QFile::setPermissions(ws.appPath, QFile::ReadOwner | QFile::ExeOwner);
+    put(dir.filePath(QStringLiteral("config")), "not a folder");
+    QTemporaryFile err;
+    ASSERT_TRUE(err.open());
+    Form1& f = make();
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(err.handle(), 2);
+    f.IniWrite();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    err.seek(0);
+    EXPECT_EQ(QString::fromLocal8Bit(err.readAll()),
+              QStringLiteral("kalnor: 設定を保存できません: ") + perUser() + "\n");
+}
+
+TEST_F(Form1PlaceTest, LeftoversOfAKilledWriteGoAtStartWhileHoldingTheLock) {
+    put(beside(), "mnu24     =True\r\n");
+    const QStringList leftovers = {"kalnor.ini.Ab12Cd", "kalnor.ini.zz99ZZ"};
+    const auto names = [&] {
+        return QDir(ws.appPath).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    };
+    for (const QString& name : leftovers)
+        put(QDir(ws.appPath).filePath(name), "Top       =1");
+    // Without the lock another copy's write may be in progress: nothing is touched.
+    ws.holdsLock = false;
+    make();
+    EXPECT_EQ(names(), (QStringList{"kalnor.ini", "kalnor.ini.Ab12Cd", "kalnor.ini.zz99ZZ"}));
+    ws.holdsLock = true;
+    Form1& f = make();
+    EXPECT_EQ(names(), QStringList{"kalnor.ini"});
+    EXPECT_TRUE(f.mnu24->isChecked());
+}
+
+TEST_F(Form1Test, PositionBeyondAnyIntIsCentred) {
+    for (const char* value : {"1e30", "2147483648", "-2147483649", "3.4E+38", "-3.4E+38"}) {
+        SCOPED_TRACE(value);
+        for (const char* key : {"Top       =", "Left      ="}) {
+            writeIni(
+                QByteArray(key) + value + "\r\n" +
+                (QByteArray(key).startsWith("Top") ? "Left      =15\r\n" : "Top       =15\r\n"));
+            Form1& f = make();
+            const QRect screen = f.screen()->geometry();
+            EXPECT_NEAR(f.LeftTwips(), screen.width() * 15 / 2 - f.WidthTwips() / 2, 15);
+            EXPECT_NEAR(f.TopTwips(), screen.height() * 15 / 2 - 800, 15);
+        }
+    }
+}
+
+TEST_F(Form1Test, TopRowOffTheScreenIsMovedJustFarEnoughToShow) {
+    // Left=-45, Top=-450 twips is what a Wayland session used to save: (-3, -30) px.
+    struct Row {
+        const char* ini;
+        QPoint expected; // pixels
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // The top row starts 4 + 4 px (frame side, Command7) from the left, 15 + 2 px (caption,
+    // Text1) from the top, and Command2's gap of 450 twips (30 px) is left at the right.
+    const Row rows[] = {
+        {"Top       =-450\r\nLeft      =-45\r\n", QPoint(-3, -17)},
+        {"Top       =-450\r\nLeft      =-300\r\n", QPoint(-8, -17)},
+        {"Top       =300\r\nLeft      =-300\r\n", QPoint(-8, 20)},
+        {"Top       =-15\r\nLeft      =0\r\n", QPoint(0, -1)}, // already shows: unchanged
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.ini);
+        writeIni(r.ini);
+        Form1& f = make();
+        EXPECT_EQ(f.pos(), r.expected);
+        const QRect row = f.Command7->geometry().united(f.Text1->geometry());
+        EXPECT_GE(f.pos().y() + 15 + row.top(), screen.top());
+    }
+    // At the bottom right: the window moves up and left until the top row shows.
+    writeIni(QByteArray("Top       =") + QByteArray::number((screen.height() - 10) * 15) +
+             "\r\nLeft      =" + QByteArray::number((screen.width() - 100) * 15) + "\r\n");
+    Form1& f = make();
+    const QRect row =
+        f.Command7->geometry().united(f.Text1->geometry()).translated(f.pos() + QPoint(4, 15));
+    EXPECT_TRUE(screen.contains(row));
+    EXPECT_EQ(row.bottom(), screen.bottom());
+    EXPECT_EQ(row.right(), screen.right());
+}
+
+TEST_F(Form1Test, WhereNoPositionIsReportedTheOneReadAtStartIsKept) {
+    writeIni("Top       =1500\r\nLeft      =3000\r\n");
+    ws.reportsPosition = false;
+    Form1& f = make();
+    f.move(-3, -30); // what such a platform makes up
+    f.mnu25->setChecked(true);
+    f.IniWrite();
+    EXPECT_TRUE(readIni().startsWith("Top       =1500\r\nLeft      =3000\r\n"));
+    EXPECT_TRUE(readIni().contains("mnu25     =True"));
+    // Where it is reported, the window's place is saved.
+    ws.reportsPosition = true;
+    make().move(100, 50);
+    form->IniWrite();
+    EXPECT_TRUE(readIni().startsWith("Top       =750\r\nLeft      =1500\r\n"));
 }
 
 } // namespace

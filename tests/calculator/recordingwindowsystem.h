@@ -36,16 +36,21 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
         calls << QStringLiteral("WinHelpA");
         return true;
     }
-    bool Shell_NotifyIconA(unsigned message, const kalnor::platform::NOTIFYICONDATA& data) override {
+    bool Shell_NotifyIconA(unsigned message,
+                           const kalnor::platform::NOTIFYICONDATA& data) override {
         lastTray = data;
         calls << (message == kalnor::platform::NIM_ADD ? QStringLiteral("NIM_ADD")
-                                               : QStringLiteral("NIM_DELETE"));
+                                                       : QStringLiteral("NIM_DELETE"));
         trayShown = message == kalnor::platform::NIM_ADD;
         return true;
     }
     void SetTrayMenu(QMenu*) override {}
     bool TrayAvailable() override { return trayAvailable; }
     bool PrevInstance() override { return otherCopyRunning; }
+    bool holdsLock = true;
+    bool HoldsInstanceLock() override { return holdsLock && !otherCopyRunning; }
+    bool reportsPosition = true;
+    bool ReportsWindowPosition() override { return reportsPosition; }
     void MsgBox(const QString& prompt) override { calls << QStringLiteral("MsgBox ") + prompt; }
     void AppActivate(const QString& title) override {
         calls << QStringLiteral("AppActivate ") + title;

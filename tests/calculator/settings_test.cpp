@@ -1,4 +1,5 @@
 #include "calculator/settings.h"
+#include "tests/common/runas.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,11 +10,20 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace kalnor {
 void PrintTo(const IniSettings& s, std::ostream* os) {
@@ -279,41 +289,328 @@ TEST_F(SettingsFileTest, FileExistsFindsAnyEntry) {
     EXPECT_FALSE(kalnor::FileExists(QString()));
 }
 
-class SettingsPlaceTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    QString exeDir, configDir;
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        exeDir = dir.filePath("bin");
-        configDir = dir.filePath("config/kalnor");
-        ASSERT_TRUE(QDir().mkpath(exeDir));
-    }
-    QString inExe() const { return exeDir + "/kalnor.ini"; }
-    QString inConfig() const { return configDir + "/kalnor.ini"; }
+TEST_F(SettingsFileTest, ByteOrderMarkAtTheStartIsSkipped) {
+    EXPECT_EQ(readFrom("\xEF\xBB\xBFTop       =100\r\nLeft      =200\r\n"), designWith([](auto& s) {
+                  s.Top = 100;
+                  s.Left = 200;
+              }));
+    // Only at the very start: elsewhere the line does not begin with its key.
+    EXPECT_EQ(readFrom("Top       =100\r\n\xEF\xBB\xBFLeft      =200\r\n"),
+              designWith([](auto& s) { s.Top = 100; }));
+}
+
+TEST_F(SettingsFileTest, OnlyARegularFileIsRead) {
+    // A pipe would block the start for ever, a device would never end.
+    ASSERT_EQ(mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    IniSettings s = designState();
+    EXPECT_FALSE(kalnor::ReadSettingsFile(path(), s));
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::link("/dev/zero", path()));
+    EXPECT_FALSE(kalnor::ReadSettingsFile(path(), s));
+    EXPECT_EQ(s, designState());
+}
+
+TEST_F(SettingsFileTest, ReplacedFileKeepsItsMode) {
+    putFile("Top       =1\r\n");
+    ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0640), 0);
+    ASSERT_TRUE(kalnor::WriteSettingsFile(path(), designState()));
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(fileBytes().startsWith("Top       =3630\r\n"));
+}
+
+// --- Who may write where -----------------------------------------------------------------------
+
+using kalnor::testing::kNobody;
+using kalnor::testing::runAs;
+
+// The user the checks run as, and another one, for entries that must not be this user's.
+struct Users {
+    uid_t me;
+    uid_t other;
 };
 
-TEST_F(SettingsPlaceTest, ExecutableFolderWhenFileIsThereOrFolderIsWritable) {
-    EXPECT_EQ(kalnor::SettingsFilePath(exeDir, configDir, true), inExe());
-    EXPECT_EQ(kalnor::SettingsFilePath(exeDir, configDir, false), inConfig());
-    QFile f(inExe());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    EXPECT_EQ(kalnor::SettingsFilePath(exeDir, configDir, false), inExe());
-    EXPECT_EQ(kalnor::SettingsFilePath(exeDir, configDir, true), inExe());
-}
+// A folder tree made by the test process. Entries made for Users::me belong to the user the
+// checks run as; the tree can be entered by everyone.
+class Tree {
+public:
+    explicit Tree(Users users) : u(users) {
+        EXPECT_TRUE(root.isValid());
+        EXPECT_EQ(chmod(enc(root.path()).constData(), 0755), 0);
+        folder("bin");
+        folder("data");
+        folder("config");
+        folder("config/kalnor");
+    }
+    ~Tree() {
+        // Read-only folders back to normal, so that the tree can be removed.
+        for (const QString& f : folders)
+            chmod(enc(path(f)).constData(), 0755);
+    }
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
 
-TEST_F(SettingsPlaceTest, WritabilityIsTheFolderItself) {
-    EXPECT_EQ(kalnor::SettingsFilePath(exeDir, configDir), inExe());
-    EXPECT_EQ(kalnor::SettingsFilePath(dir.filePath("missing"), configDir), inConfig());
-}
+    QString path(const QString& name) const { return root.filePath(name); }
+    void folder(const QString& name, mode_t mode = 0755, bool mine = true) {
+        ASSERT_EQ(mkdir(enc(path(name)).constData(), mode), 0) << name.toStdString();
+        ASSERT_EQ(chmod(enc(path(name)).constData(), mode), 0);
+        own(name, mine);
+        folders.prepend(name);
+    }
+    void file(const QString& name, const QByteArray& bytes = "mnu23     =True\r\n",
+              mode_t mode = 0644, bool mine = true) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        ASSERT_EQ(chmod(enc(path(name)).constData(), mode), 0);
+        own(name, mine);
+    }
+    void link(const QString& name, const QString& target, bool mine = true) {
+        ASSERT_EQ(symlink(enc(target).constData(), enc(path(name)).constData()), 0);
+        own(name, mine);
+    }
+    void chmodFolder(const QString& name, mode_t mode) {
+        ASSERT_EQ(chmod(enc(path(name)).constData(), mode), 0);
+    }
+    QByteArray bytes(const QString& name) const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+    mode_t mode(const QString& name) const {
+        struct stat st {};
+        return lstat(enc(path(name)).constData(), &st) == 0 ? st.st_mode : 0;
+    }
 
-TEST_F(SettingsPlaceTest, ReadOnlyExecutableFolderMeansConfigFolder) {
+    const Users u;
+
+private:
+    static QByteArray enc(const QString& p) { return QFile::encodeName(p); }
+    void own(const QString& name, bool mine) {
+        const uid_t uid = mine ? u.me : u.other;
+        if (uid != geteuid()) {
+            ASSERT_EQ(lchown(enc(path(name)).constData(), uid, uid), 0) << name.toStdString();
+        }
+    }
+    QTemporaryDir root{kalnor::testing::SharedTempPath() + QStringLiteral("/settings_test-XXXXXX")};
+    QStringList folders;
+};
+
+// Runs the case for every kind of user the machine offers: as root (when the tests run as root,
+// as on the build machine) with an ordinary user for "another user", and as an ordinary user
+// (uid 65534) with root as the other. An ordinary user alone cannot make entries of another
+// user's, so then the cases that need them are left out, and it says so.
+template <typename Setup, typename Check>
+void forEachUser(bool needsOther, Setup setup, Check check) {
+    std::vector<Users> runs;
     if (geteuid() == 0)
-        GTEST_SKIP() << "every folder is writable for root";
-    ASSERT_TRUE(QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::ExeOwner));
-    EXPECT_EQ(kalnor::SettingsFilePath(exeDir, configDir), inConfig());
-    QFile::setPermissions(exeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        runs = {{0, kNobody}, {kNobody, 0}};
+    else if (!needsOther)
+        runs = {{geteuid(), geteuid()}};
+    else
+        std::printf("left out: making an entry of another user's needs root\n");
+    for (const Users& u : runs) {
+        SCOPED_TRACE(testing::Message() << "as uid " << u.me);
+        Tree t(u);
+        setup(t);
+        runAs(u.me, [&] { check(t); });
+    }
+}
+
+struct PlaceCase {
+    const char* what;
+    bool needsOther;
+    bool installed;
+    std::function<void(Tree&)> setup;
+    bool readBeside, writeBeside;
+};
+
+TEST(SettingsPlace, ByWhoOwnsWhatNotByWhoRuns) {
+    const QString kIni = QStringLiteral("bin/kalnor.ini");
+    const QString kReal = QStringLiteral("data/real.ini");
+    const std::vector<PlaceCase> cases = {
+        {"portable, nothing yet", false, false, [](Tree&) {}, true, true},
+        {"portable, its file", false, false, [&](Tree& t) { t.file(kIni); }, true, true},
+        {"read-only folder", false, false, [](Tree& t) { t.chmodFolder("bin", 0555); }, true,
+         false},
+        {"read-only folder with the file", false, false,
+         [&](Tree& t) {
+             t.file(kIni);
+             t.chmodFolder("bin", 0555);
+         },
+         true, false},
+        {"read-only file", false, false, [&](Tree& t) { t.file(kIni, "x", 0444); }, true, false},
+        {"a folder named kalnor.ini", false, false, [&](Tree& t) { t.folder(kIni); }, true, false},
+        {"link to a file of ours", false, false,
+         [&](Tree& t) {
+             t.file(kReal);
+             t.link(kIni, t.path(kReal));
+         },
+         true, true},
+        {"relative link through a link", false, false,
+         [&](Tree& t) {
+             t.file(kReal);
+             t.link("data/hop.ini", "real.ini");
+             t.link(kIni, "../data/hop.ini");
+         },
+         true, true},
+        {"dangling link", false, false, [&](Tree& t) { t.link(kIni, t.path("data/none")); }, true,
+         false},
+        {"link to a read-only file", false, false,
+         [&](Tree& t) {
+             t.file(kReal, "x", 0444);
+             t.link(kIni, t.path(kReal));
+         },
+         true, false},
+        {"link of another user's", true, false,
+         [&](Tree& t) {
+             t.file(kReal);
+             t.link(kIni, t.path(kReal), false);
+         },
+         true, false},
+        {"link to another user's file", true, false,
+         [&](Tree& t) {
+             t.file(kReal, "x", 0666, false);
+             t.link(kIni, t.path(kReal));
+         },
+         true, false},
+        {"another user's file", true, false, [&](Tree& t) { t.file(kIni, "x", 0666, false); }, true,
+         false},
+        {"another user's folder", true, false,
+         [](Tree& t) {
+             t.folder("bin/shared", 0777, false);
+             t.chmodFolder("bin", 0555);
+         },
+         true, false},
+        {"per-user file written before", false, false,
+         [&](Tree& t) {
+             t.chmodFolder("bin", 0555);
+             t.file("config/kalnor/kalnor.ini");
+         },
+         false, false},
+        {"per-user folder named kalnor.ini", false, false,
+         [&](Tree& t) {
+             t.chmodFolder("bin", 0555);
+             t.folder("config/kalnor/kalnor.ini");
+         },
+         true, false},
+        // Installed: never beside the executable, writable or not.
+        {"installed", false, true, [&](Tree& t) { t.file(kIni); }, false, false},
+        {"installed, nothing yet", false, true, [](Tree&) {}, false, false},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        forEachUser(c.needsOther, c.setup, [&](Tree& t) {
+            const QString beside = t.path(kIni), perUser = t.path("config/kalnor/kalnor.ini");
+            const kalnor::SettingsPlace place =
+                kalnor::SettingsFilePlace(t.path("bin"), t.path("config/kalnor"), c.installed);
+            EXPECT_EQ(place.read.toStdString(), (c.readBeside ? beside : perUser).toStdString());
+            EXPECT_EQ(place.write.toStdString(), (c.writeBeside ? beside : perUser).toStdString());
+            EXPECT_EQ(kalnor::CanWriteInPlace(beside), c.writeBeside || c.installed);
+        });
+    }
+}
+
+TEST(SettingsPlace, WriteGoesThroughOnlyOurOwnLinks) {
+    const QByteArray kOld = "mnu21     =True\r\n";
+    // Ours all the way: the file the link leads to is replaced, the link stays a link.
+    forEachUser(
+        false,
+        [&](Tree& t) {
+            t.file("data/real.ini", kOld, 0600);
+            t.link("bin/kalnor.ini", t.path("data/real.ini"));
+        },
+        [&](Tree& t) {
+            ASSERT_TRUE(kalnor::WriteSettingsFile(t.path("bin/kalnor.ini"), IniSettings{}));
+            EXPECT_TRUE(t.bytes("data/real.ini").startsWith("Top       =0\r\n"));
+            EXPECT_TRUE(S_ISLNK(t.mode("bin/kalnor.ini")));
+            EXPECT_EQ(t.mode("data/real.ini") & 07777, 0600u);
+        });
+    // A link another user planted in a shared folder leads to a file of ours: left alone.
+    forEachUser(
+        true,
+        [&](Tree& t) {
+            t.file("data/victim", kOld);
+            t.chmodFolder("bin", 01777);
+            t.link("bin/kalnor.ini", t.path("data/victim"), false);
+        },
+        [&](Tree& t) {
+            EXPECT_FALSE(kalnor::WriteSettingsFile(t.path("bin/kalnor.ini"), IniSettings{}));
+            EXPECT_EQ(t.bytes("data/victim"), kOld);
+            EXPECT_TRUE(S_ISLNK(t.mode("bin/kalnor.ini")));
+        });
+}
+
+TEST(SettingsPlace, ReadOnlyFileStaysAsItIs) {
+    const QByteArray kOld = "mnu21     =True\r\n";
+    forEachUser(
+        false, [&](Tree& t) { t.file("bin/kalnor.ini", kOld, 0444); },
+        [&](Tree& t) {
+            EXPECT_FALSE(kalnor::WriteSettingsFile(t.path("bin/kalnor.ini"), IniSettings{}));
+            EXPECT_EQ(t.bytes("bin/kalnor.ini"), kOld);
+            EXPECT_EQ(t.mode("bin/kalnor.ini") & 07777, 0444u);
+        });
+}
+
+TEST(SettingsPlace, InstalledMeansInABinFolderOfThePrefixOrBesideTheInstalledHelpPage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bin = dir.filePath("usr/bin"), build = dir.filePath("build/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QDir().mkpath(build));
+    ASSERT_TRUE(QFile::link(bin, dir.filePath("bin"))); // a merged /usr, reached through /bin
+    const QStringList prefixes = {dir.filePath("usr/local/bin"), bin};
+    EXPECT_TRUE(kalnor::IsInstalledCopy(bin, prefixes));
+    EXPECT_TRUE(kalnor::IsInstalledCopy(bin + "/", prefixes));
+    EXPECT_TRUE(kalnor::IsInstalledCopy(dir.filePath("bin"), prefixes));
+    EXPECT_FALSE(kalnor::IsInstalledCopy(build, prefixes));
+    EXPECT_FALSE(kalnor::IsInstalledCopy(dir.filePath("usr"), prefixes));
+
+    // Any prefix with the help page where the install rules put it.
+    const QString opt = dir.filePath("opt/kalnor");
+    ASSERT_TRUE(QDir().mkpath(opt + "/bin"));
+    EXPECT_FALSE(kalnor::IsInstalledCopy(opt + "/bin", prefixes));
+    ASSERT_TRUE(QDir().mkpath(opt + "/share/kalnor"));
+    QFile page(opt + "/share/kalnor/kalnor.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    EXPECT_TRUE(kalnor::IsInstalledCopy(opt + "/bin", prefixes));
+
+    // The compiled-in folders are those of the install rules and of the package.
+    EXPECT_TRUE(kalnor::IsInstalledCopy(QStringLiteral("/usr/bin")));
+    EXPECT_FALSE(kalnor::IsInstalledCopy(build));
+}
+
+TEST(SettingsPlace, LeftoverTemporariesOfOursGo) {
+    forEachUser(
+        true,
+        [](Tree& t) {
+            for (const char* name : {"kalnor.ini.a1B2c3", "kalnor.ini.ZZZZZZ"})
+                t.file(QStringLiteral("bin/") + name, "partial");
+            t.file("bin/kalnor.ini.Other1", "x", 0644, false); // another user's
+            for (const char* name : {"kalnor.ini.a1B2c", "kalnor.ini.a1B2c3d", "kalnor.ini.a1-2c3",
+                                     "kalnor.ini.bak", "other.ini.a1B2c3"})
+                t.file(QStringLiteral("bin/") + name, "keep");
+            t.folder("bin/kalnor.ini.Dir123");
+            t.file("bin/kalnor.ini");
+            // Beside the file a link of ours leads to.
+            t.file("data/real.ini");
+            t.file("data/real.ini.q9W8e7", "partial");
+            t.link("bin/linked.ini", t.path("data/real.ini"));
+            t.file("bin/linked.ini.r5T4y3", "partial");
+        },
+        [](Tree& t) {
+            kalnor::RemoveLeftoverTemporaries(t.path("bin/kalnor.ini"));
+            kalnor::RemoveLeftoverTemporaries(t.path("bin/linked.ini"));
+            EXPECT_EQ(
+                QDir(t.path("bin")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                (QStringList{"kalnor.ini", "kalnor.ini.Dir123", "kalnor.ini.Other1",
+                             "kalnor.ini.a1-2c3", "kalnor.ini.a1B2c", "kalnor.ini.a1B2c3d",
+                             "kalnor.ini.bak", "linked.ini", "other.ini.a1B2c3"}));
+            EXPECT_EQ(QDir(t.path("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                      QStringList{"real.ini"});
+        });
 }
 
 } // namespace

@@ -246,8 +246,16 @@ protected:
         form = new HizukeForm([this] { return now; });
     }
 
-    // What the labels say once the dialog's timer has seen the pickers.
-    void settle() { QTest::qWait(2 * form->Timer1->interval()); }
+    // Waits (at most 5 s) until the dialog's timer has shown these labels; the checks after it
+    // say what differs when it never does.
+    void waitForLabels(const char* days, const char* firstEra, const char* secondEra) {
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                return form->Label3->text() == U(days) && form->Label1[0]->text() == U(firstEra) &&
+                       form->Label1[1]->text() == U(secondEra);
+            },
+            5000));
+    }
 
     DateTime now = kNow;
     QPointer<HizukeForm> form;
@@ -339,7 +347,7 @@ TEST_F(Dialog, ShowsTheDaysFromTheFirstDateToTheSecond) {
     for (const auto& c : cases) {
         form->picker1.setValue(c.first);
         form->picker2.setValue(c.second);
-        settle();
+        waitForLabels(c.days, c.firstEra, c.secondEra);
         EXPECT_EQ(form->Label3->text(), U(c.days));
         EXPECT_EQ(form->Label1[0]->text(), U(c.firstEra));
         EXPECT_EQ(form->Label1[1]->text(), U(c.secondEra));
@@ -349,10 +357,10 @@ TEST_F(Dialog, ShowsTheDaysFromTheFirstDateToTheSecond) {
 // A date changed and set back to the one the dialog opened on is shown again.
 TEST_F(Dialog, ADateSetBackIsShownAgain) {
     form->picker2.setValue(D(2026, 12, 23, 18, 30, 5));
-    settle();
+    waitForLabels("3日", "令和8年12月20日 日曜日", "令和8年12月23日 水曜日");
     ASSERT_EQ(form->Label3->text(), U("3日"));
     form->picker2.setValue(kNow);
-    settle();
+    waitForLabels("0日", "令和8年12月20日 日曜日", "令和8年12月20日 日曜日");
     EXPECT_EQ(form->Label3->text(), U("0日"));
     EXPECT_EQ(form->Label1[1]->text(), U("令和8年12月20日 日曜日"));
 }

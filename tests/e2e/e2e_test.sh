@@ -2,7 +2,7 @@
 # Drives the real kalnor binary on its own X server, as a person would: typing with xdotool,
 # reading the clipboard with xclip.
 #   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE
-# CASE: calculate | instance | tray | date
+# CASE: calculate | instance | tray | date | emptylock | noruntime | installed
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -92,6 +92,59 @@ tray_icon() {
 clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 
 caption='かるのる'
+
+# A start killed before it wrote its lock leaves an empty lock file: the next start runs.
+case_emptylock() {
+    : >"$XDG_RUNTIME_DIR/kalnor.lock"
+    start_kalnor
+    wait_window "$caption" 15 >/dev/null
+    [ -z "$(visible_window '^kalnor$')" ] || fail "the empty lock still locks out"
+}
+
+# No runtime folder (a root shell, ssh): the lock goes to a private folder, nothing is said on
+# stderr, and a second start still finds the first.
+case_noruntime() {
+    local run_dir=$XDG_RUNTIME_DIR
+    unset XDG_RUNTIME_DIR
+    "$work/bin/kalnor" 2>"$work/first.err" &
+    pids+=($!)
+    wait_window "$caption" >/dev/null
+    [ ! -s "$work/first.err" ] || fail "stderr at start: $(cat "$work/first.err")"
+    [ -e "$HOME/.cache/kalnor/kalnor.lock" ] || fail "no lock in the private folder"
+    [ "$(stat -c %a "$HOME/.cache/kalnor")" = 700 ] || fail "the private folder is not private"
+    [ ! -e "$run_dir/kalnor.lock" ] || fail "a lock in the runtime folder"
+    start_kalnor
+    wait_window '^kalnor$' >/dev/null
+}
+
+# An installed copy (beside share/kalnor/kalnor.html), run as root and then as an ordinary
+# user: each keeps its settings in its own configuration folder, none beside the executable.
+case_installed() {
+    local prefix=$work/prefix user_home=$work/nobody p
+    mkdir -p "$prefix/bin" "$prefix/share/kalnor" "$user_home"
+    cp "$binary" "$prefix/bin/kalnor"
+    cp "$help" "$prefix/share/kalnor/kalnor.html"
+    chmod 755 "$work"
+    chown 65534:65534 "$user_home"
+    for run in root nobody; do
+        if [ $run = root ]; then
+            "$prefix/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
+        else
+            env -u XDG_RUNTIME_DIR HOME="$user_home" XDG_CONFIG_HOME="$user_home/.config" \
+                setpriv --reuid=65534 --regid=65534 --clear-groups \
+                "$prefix/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
+        fi
+        p=$!
+        pids+=("$p")
+        "$here/wm_delete.py" "$(wait_window "$caption")"
+        wait_for "! kill -0 $p" 10 || fail "the copy run as $run did not end on close"
+    done
+    grep -q 'mnu21     =False' "$XDG_CONFIG_HOME/kalnor/kalnor.ini" || fail "root's settings are not in its folder"
+    [ "$(stat -c %u "$user_home/.config/kalnor/kalnor.ini")" = 65534 ] ||
+        fail "the ordinary user's settings are not in its folder"
+    [ "$(ls -A "$prefix/bin")" = kalnor ] || fail "written beside the executable: $(ls -A "$prefix/bin")"
+}
+
 case $case_name in
 calculate)
     start_kalnor
@@ -164,6 +217,9 @@ date)
     xdotool mousemove --window "$win" 15 43 click 1
     wait_window '日付計算' 15 >/dev/null
     ;;
+emptylock) case_emptylock ;;
+noruntime) case_noruntime ;;
+installed) case_installed ;;
 *)
     fail "unknown case"
     ;;

@@ -1,0 +1,358 @@
+// The single-instance lock: who wins, what counts as a lock of a running copy, and where the
+// lock goes when the runtime folder is missing, unusable or takes no lock.
+#include "platform/instancelock.h"
+#include "platform/qtwindowsystem.h"
+#include "tests/common/runas.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using kalnor::platform::InstanceLock;
+using Claim = InstanceLock::Claim;
+
+// Sets an environment variable (or removes it, for nullopt) for as long as it lives.
+class EnvVar {
+public:
+    EnvVar(const char* name, std::optional<QByteArray> value) : name_(name) {
+        if (qEnvironmentVariableIsSet(name))
+            old_ = qgetenv(name);
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_)
+            qputenv(name_, *old_);
+        else
+            qunsetenv(name_);
+    }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+// What the body writes on stderr (through a pipe, which no file size limit stops; the body
+// writes less than a pipe holds).
+template <typename F> std::string stderrOf(F body) {
+    int p[2];
+    if (pipe(p) != 0)
+        return "<no capture>";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(p[1], 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(p[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<std::size_t>(n));
+    close(p[0]);
+    return said;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A runtime folder and a cache folder of this user's, in the environment while it lives.
+class LockFolders {
+public:
+    LockFolders()
+        : runtimeVar("XDG_RUNTIME_DIR", runtimePath().toUtf8()),
+          cacheVar("XDG_CACHE_HOME", dir.filePath("cache").toUtf8()) {
+        EXPECT_TRUE(dir.isValid());
+        EXPECT_TRUE(QDir().mkpath(runtimePath()));
+        EXPECT_TRUE(QFile::setPermissions(runtimePath(),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    ~LockFolders() {
+        QFile::setPermissions(runtimePath(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    LockFolders(const LockFolders&) = delete;
+    LockFolders& operator=(const LockFolders&) = delete;
+
+    QString runtimePath() const { return dir.filePath("runtime"); }
+    QString runtimeLock() const { return dir.filePath("runtime/kalnor.lock"); }
+    QString privateFolder() const { return dir.filePath("cache/kalnor"); }
+    QString privateLock() const { return dir.filePath("cache/kalnor/kalnor.lock"); }
+    void put(const QString& path, const QByteArray& bytes) const {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+
+    QTemporaryDir dir;
+
+private:
+    EnvVar runtimeVar, cacheVar;
+};
+
+// The process id the lock file names, or 0.
+qint64 pidIn(const QString& lockFile) {
+    qint64 pid = 0;
+    QString host, app;
+    QLockFile(lockFile).getLockInfo(&pid, &host, &app);
+    return pid;
+}
+
+TEST(InstanceLock, FirstClaimWinsTheNextSeesItUntilItGoes) {
+    LockFolders f;
+    auto first = std::make_unique<InstanceLock>();
+    EXPECT_EQ(first->claim(), Claim::Held);
+    EXPECT_TRUE(first->held());
+    EXPECT_EQ(first->lockFilePath(), f.runtimeLock());
+    EXPECT_EQ(pidIn(f.runtimeLock()), getpid());
+    EXPECT_EQ(first->claim(), Claim::Held); // decided once
+
+    InstanceLock second;
+    EXPECT_EQ(second.claim(), Claim::OtherCopy);
+    EXPECT_FALSE(second.held());
+
+    first.reset();
+    EXPECT_FALSE(QFile::exists(f.runtimeLock()));
+    InstanceLock third;
+    EXPECT_EQ(third.claim(), Claim::Held);
+}
+
+TEST(InstanceLock, ACopyRunningInAnotherProcessIsSeen) {
+    LockFolders f;
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstanceLock lock;
+        const char c = lock.claim() == Claim::Held ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        char wait = 0;
+        (void)!read(done[0], &wait, 1);
+        std::_Exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    {
+        InstanceLock lock;
+        EXPECT_EQ(lock.claim(), Claim::OtherCopy);
+    }
+    (void)!write(done[1], "x", 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+    // Its lock is left behind by its quick exit; the process is gone, so it is stale.
+    InstanceLock lock;
+    EXPECT_EQ(lock.claim(), Claim::Held);
+}
+
+TEST(InstanceLock, ALockNamingNoRunningCopyIsTakenOver) {
+    const pid_t dead = fork();
+    if (dead == 0)
+        std::_Exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const struct {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"a killed copy's", QByteArray::number(dead) + "\nkalnor\n" + host + "\n"},
+        {"empty: killed before it wrote its lock", ""},
+        {"garbled", QByteArray("x\xff\0\n\n\n", 7)},
+        {"a number only", "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LockFolders f;
+        f.put(f.runtimeLock(), c.content);
+        InstanceLock lock;
+        EXPECT_EQ(lock.claim(), Claim::Held);
+        EXPECT_EQ(pidIn(f.runtimeLock()), getpid());
+    }
+}
+
+TEST(InstanceLock, WithoutAUsableRuntimeFolderThePrivateFolderTakesTheLockQuietly) {
+    const struct {
+        const char* what;
+        std::function<std::optional<QByteArray>(LockFolders&)> runtime;
+    } cases[] = {
+        {"unset", [](LockFolders&) { return std::nullopt; }},
+        {"empty", [](LockFolders&) { return QByteArray(); }},
+        {"relative", [](LockFolders&) { return QByteArray("runtime"); }},
+        {"missing", [](LockFolders& f) { return f.dir.filePath("none").toUtf8(); }},
+        {"a file",
+         [](LockFolders& f) {
+             f.put(f.dir.filePath("file"), "x");
+             return f.dir.filePath("file").toUtf8();
+         }},
+        {"others may write it",
+         [](LockFolders& f) {
+             QFile::setPermissions(f.runtimePath(), QFileDevice::Permissions(0x7770));
+             return f.runtimePath().toUtf8();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LockFolders f;
+        EnvVar runtime("XDG_RUNTIME_DIR", c.runtime(f));
+        std::unique_ptr<InstanceLock> first;
+        const std::string said = stderrOf([&] {
+            first = std::make_unique<InstanceLock>();
+            EXPECT_EQ(first->claim(), Claim::Held);
+        });
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(first->lockFilePath(), f.privateLock());
+        EXPECT_EQ(modeOf(f.privateFolder()), 0700u);
+        EXPECT_FALSE(QFile::exists(f.runtimeLock()));
+        InstanceLock second;
+        EXPECT_EQ(second.claim(), Claim::OtherCopy);
+    }
+}
+
+TEST(InstanceLock, PrivateFolderIsMadePrivate) {
+    LockFolders f;
+    EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ASSERT_TRUE(QDir().mkpath(f.privateFolder()));
+    ASSERT_TRUE(QFile::setPermissions(f.privateFolder(), QFileDevice::Permissions(0x7755)));
+    InstanceLock lock;
+    EXPECT_EQ(lock.claim(), Claim::Held);
+    EXPECT_EQ(modeOf(f.privateFolder()), 0700u);
+    // A link in its place is nobody's private folder.
+    LockFolders g;
+    EnvVar none("XDG_RUNTIME_DIR", std::nullopt);
+    ASSERT_TRUE(QDir().mkpath(g.dir.filePath("elsewhere")));
+    ASSERT_TRUE(QDir().mkpath(g.dir.filePath("cache")));
+    ASSERT_TRUE(QFile::link(g.dir.filePath("elsewhere"), g.privateFolder()));
+    EXPECT_EQ(kalnor::platform::PrivateLockFolder(true), QString());
+}
+
+TEST(InstanceLock, ACopyThatFellBackIsSeenFromTheRuntimeFolder) {
+    LockFolders f;
+    std::unique_ptr<InstanceLock> first;
+    {
+        EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt); // started from a root shell
+        first = std::make_unique<InstanceLock>();
+        ASSERT_EQ(first->claim(), Claim::Held);
+    }
+    InstanceLock second;
+    EXPECT_EQ(second.claim(), Claim::OtherCopy);
+}
+
+// A read-only folder is writable for root, so these run as an ordinary user.
+TEST(InstanceLock, ARuntimeFolderThatTakesNoLockFallsBackToThePrivateFolder) {
+    kalnor::testing::asOrdinaryUser([] {
+        const pid_t dead = fork();
+        if (dead == 0)
+            std::_Exit(0);
+        waitpid(dead, nullptr, 0);
+        const struct {
+            const char* what;
+            std::optional<QByteArray> stale;
+        } cases[] = {
+            {"read-only", std::nullopt},
+            {"read-only with a killed copy's lock", QByteArray::number(dead) + "\nkalnor\n\n"},
+            {"read-only with an empty lock", QByteArray()},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            LockFolders f;
+            if (c.stale)
+                f.put(f.runtimeLock(), *c.stale);
+            ASSERT_TRUE(QFile::setPermissions(f.runtimePath(), QFile::ReadOwner | QFile::ExeOwner));
+            InstanceLock first;
+            EXPECT_EQ(first.claim(), Claim::Held);
+            EXPECT_EQ(first.lockFilePath(), f.privateLock());
+            InstanceLock second;
+            EXPECT_EQ(second.claim(), Claim::OtherCopy);
+        }
+        // A running copy's lock in a folder since made read-only still counts.
+        LockFolders f;
+        InstanceLock first;
+        ASSERT_EQ(first.claim(), Claim::Held);
+        ASSERT_TRUE(QFile::setPermissions(f.runtimePath(), QFile::ReadOwner | QFile::ExeOwner));
+        InstanceLock second;
+        EXPECT_EQ(second.claim(), Claim::OtherCopy);
+        QFile::setPermissions(f.runtimePath(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+}
+
+// Lets no file grow beyond `bytes` for as long as it lives: a full disk, also for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        applied = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool applied = false;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+
+TEST(InstanceLock, WhenNoLockCanBeMadeAnywhereItRunsAndSaysSoOnce) {
+    LockFolders f;
+    const std::string said = stderrOf([] {
+        FileSizeLimit full(0);
+        ASSERT_TRUE(full.applied);
+        InstanceLock lock;
+        EXPECT_EQ(lock.claim(), Claim::NoLock);
+        EXPECT_EQ(lock.claim(), Claim::NoLock);
+        EXPECT_FALSE(lock.held());
+    });
+    EXPECT_EQ(said, kalnor::platform::kNoLockNotice);
+    EXPECT_FALSE(QFile::exists(f.runtimeLock()));
+    EXPECT_FALSE(QFile::exists(f.privateLock()));
+}
+
+TEST(InstanceLock, TheWindowSystemAsksTheLock) {
+    LockFolders f;
+    kalnor::platform::QtWindowSystem first, second;
+    EXPECT_FALSE(first.HoldsInstanceLock());
+    EXPECT_FALSE(first.PrevInstance());
+    EXPECT_TRUE(first.HoldsInstanceLock());
+    EXPECT_TRUE(second.PrevInstance());
+    EXPECT_FALSE(second.HoldsInstanceLock());
+}
+
+} // namespace
