@@ -149,6 +149,11 @@ private:
     void centre();
     IniSettings currentSettings() const;
     void setResultColour(const QColor& c);
+    // Writes the result box only when its text changes, so a screen reader hears each new
+    // result once.
+    void setResultText(const QString& text);
+    void showResultMenu(const QPoint& pos); // the result box's menu: copy only
+    void hizukeClosed();                    // the date dialog has closed
 
     platform::WindowSystem& ws_;
     platform::Clock clock_;
@@ -158,6 +163,7 @@ private:
     bool resizing_ = false;
     platform::DateTime shownDate_;
     QPointer<HizukeForm> hizuke_;
+    QMenu* resultMenu_ = nullptr;
 };
 
 } // namespace kalnor

@@ -2,6 +2,7 @@
 #include "calculator/form1.h"
 #include "platform/fonts.h"
 #include "platform/qtwindowsystem.h"
+#include "platform/translations.h"
 
 #include <QApplication>
 #include <QFont>
@@ -26,6 +27,7 @@ void PreferX11OnWayland() {
 int main(int argc, char** argv) {
     PreferX11OnWayland();
     QApplication app(argc, argv);
+    kalnor::platform::InstallQtJapanese(app);
     QApplication::setApplicationName(QStringLiteral("kalnor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kalnor.kalnor"));
     // The program stays resident in the notification area when its window is hidden.

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop services on Qt: stay-on-top window hint, QSystemTrayIcon, QLockFile, QMessageBox,
-// the clipboard and the desktop's handler for the help page.
+// the clipboard and a help window of the program's own.
 #include "platform/windowsystem.h"
 
 #include <QObject>
@@ -12,6 +12,8 @@
 class QLockFile;
 
 namespace kalnor::platform {
+
+class HelpWindow;
 
 class QtWindowSystem : public QObject, public WindowSystem {
     Q_OBJECT
@@ -43,6 +45,7 @@ private:
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
 
     std::unique_ptr<QLockFile> instanceLock_;
+    QPointer<HelpWindow> help_; // the one help window, while it is open
     std::unique_ptr<QSystemTrayIcon> tray_;
     QPointer<QWidget> trayTarget_;
     QPointer<QMenu> trayMenu_;
