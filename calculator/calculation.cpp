@@ -35,9 +35,11 @@ void Form1::setResultText(const QString& text) {
 }
 
 void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
-    // The history from the keyboard: its list opens, the arrows choose, Enter takes the entry as
-    // a click does (Combo1_Click), Esc closes it.
+    // The history from the keyboard: its list opens on the newest entry, the arrows choose, Enter
+    // takes the entry as a click does (Combo1_Click), Esc closes it.
     if ((KeyCode == kKeyDown && Shift == platform::kAlt) || (KeyCode == kKeyF4 && Shift == 0)) {
+        if (Combo1->count() > 0)
+            Combo1->setCurrentIndex(0);
         Combo1->showPopup();
         return;
     }

@@ -616,7 +616,7 @@ TEST_F(Form1Test, HistoryOpensFromTheKeyboardAndEnterTakesAnEntry) {
     activate();
     for (const char* e : {"1+1", "2+2", "3+3"})
         enter(QString::fromUtf8(e));
-    f.Combo1->setCurrentIndex(0);
+    f.Combo1->setCurrentIndex(2);
     const std::pair<Qt::Key, Qt::KeyboardModifiers> openKeys[] = {{Qt::Key_Down, Qt::AltModifier},
                                                                   {Qt::Key_F4, Qt::NoModifier}};
     for (const auto& [key, modifiers] : openKeys) {
@@ -636,16 +636,15 @@ TEST_F(Form1Test, HistoryOpensFromTheKeyboardAndEnterTakesAnEntry) {
         // The arrows choose, Enter takes the entry into the expression box and calculates nothing.
         QTest::keyClick(f.Text1, key, modifiers);
         ASSERT_TRUE(f.Combo1->view()->isVisible());
+        EXPECT_EQ(f.Combo1->view()->currentIndex().row(), 0); // on the newest
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        const QString chosen = f.Combo1->itemText(f.Combo1->view()->currentIndex().row());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_FALSE(f.Combo1->view()->isVisible());
-        EXPECT_EQ(f.Text1->text(), chosen);
+        EXPECT_EQ(f.Text1->text(), QStringLiteral("2+2"));
         EXPECT_EQ(f.Combo1->count(), 3);
         EXPECT_EQ(f.Text2->text(), result);
         EXPECT_EQ(QApplication::focusWidget(), f.Text1);
     }
-    EXPECT_EQ(f.Text1->text(), QStringLiteral("1+1")); // two steps down from the top
 }
 
 TEST_F(Form1Test, CtrlMOpensTheMenuAtItsButtonWhenThePointerIsAway) {
