@@ -64,7 +64,7 @@ public:
     QPushButton* Command3 = nullptr;   // opens the date dialog
     QPushButton* CmdPaste = nullptr;   // pastes an expression from the clipboard
     QPushButton* CmdCopy = nullptr;    // copies the result to the clipboard
-    QLineEdit* Text2 = nullptr;        // result box
+    QLineEdit* Text2 = nullptr;        // result box, for reading only
     QPushButton* Command1 = nullptr;   // "=": calculates
     QWidget* Picture2 = nullptr;       // status strip along the bottom edge
     QLabel* Label2 = nullptr;          // today's date, in the status strip
