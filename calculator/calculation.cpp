@@ -19,6 +19,7 @@ namespace kalnor {
 namespace {
 
 constexpr short kKeyC = 67, kKeyM = 77, kKeyV = 86;
+constexpr short kKeyDown = 40, kKeyF4 = 115;
 
 } // namespace
 
@@ -28,7 +29,20 @@ void Form1::setResultColour(const QColor& c) {
     Text2->setPalette(p);
 }
 
+void Form1::setResultText(const QString& text) {
+    if (Text2->text() != text)
+        Text2->setText(text);
+}
+
 void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
+    // The history from the keyboard: its list opens on the newest entry, the arrows choose, Enter
+    // takes the entry as a click does (Combo1_Click), Esc closes it.
+    if ((KeyCode == kKeyDown && Shift == platform::kAlt) || (KeyCode == kKeyF4 && Shift == 0)) {
+        if (Combo1->count() > 0)
+            Combo1->setCurrentIndex(0);
+        Combo1->showPopup();
+        return;
+    }
     if (Shift != platform::kCtrl)
         return;
     if (KeyCode == kKeyV)
@@ -43,7 +57,7 @@ void Form1::Text1_KeyPress(short& KeyAscii) {
     if (NumTextBox1->FlgErr() == QLatin1String(kFlagErr))
         NumTextBox1->setText(kEngineZero);
     NumTextBox1->setFlgErr(QString::fromLatin1(kFlagNonErr));
-    Text2->setText(QString::fromStdString(NumTextBox1->Value().toText()));
+    setResultText(QString::fromStdString(NumTextBox1->Value().toText()));
     Text1->setFocus();
 
     if (mnu24->isChecked()) {
@@ -100,7 +114,7 @@ void Form1::Calculate() {
     if (check != Check::Passed) {
         if (check == Check::FailedFocusText1)
             Text1->setFocus();
-        Text2->setText(kErrorDisplay);
+        setResultText(kErrorDisplay);
         NumTextBox1->setText(kEngineZero);
         return;
     }
@@ -108,20 +122,22 @@ void Form1::Calculate() {
     NumTextBox1->setText(QLatin1Char('=') + expression);
     setResultColour(palette().color(QPalette::Text));
     const double v = NumTextBox1->Value().toNumber();
-    Text2->setText(QString::fromStdString(platform::NumberToText(v)));
+    // The plain text, replaced by the grouped one when grouping applies; the box is written
+    // once, with the final text.
+    QString result = QString::fromStdString(platform::NumberToText(v));
     if (mnu25->isChecked() && v <= 1E10) {
-        QString grouped = QString::fromStdString(platform::FormatGrouped(v));
+        result = QString::fromStdString(platform::FormatGrouped(v));
         if (v - std::floor(v) == 0)
-            grouped.chop(1); // the trailing "."
-        Text2->setText(grouped);
+            result.chop(1); // the trailing "."
     }
+    setResultText(result);
     Text1->setFocus();
 }
 
 void Form1::AllClear() {
     Text1->setText(QString());
     setResultColour(palette().color(QPalette::Text));
-    Text2->setText(QStringLiteral("0"));
+    setResultText(QStringLiteral("0"));
     NumTextBox1->setText(kEngineZero);
     Text1->setFocus();
 }

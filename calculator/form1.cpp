@@ -2,6 +2,7 @@
 
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
+#include "platform/accessible.h"
 #include "platform/fonts.h"
 #include "platform/keyevents.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace kalnor {
 
@@ -37,6 +39,8 @@ const QString kHintPaste = QStringLiteral("貼付け【Ctrl+V】");
 const QString kHintCopy = QStringLiteral("コピー 【Ctrl+C】");
 const QString kHintClear = QStringLiteral("オールクリア【ESC】");
 const QString kHintCalc = QStringLiteral("計算【CR】");
+const QString kHistory = QStringLiteral("履歴");
+const QString kMenuCopy = QStringLiteral("コピー(&C)");
 
 QFont sized(const QString& family, double points) {
     QFont f(family);
@@ -57,6 +61,7 @@ QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& 
 
 Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent)
     : QWidget(parent), ws_(ws), clock_(std::move(clock)) {
+    platform::ExposeAsFrame(this);
     setWindowTitle(kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/kalnor.svg")));
     setFont(sized(platform::kPMincho, 14.25));
@@ -81,14 +86,18 @@ void Form1::buildControls() {
 
     // The history lies under the expression box; only its drop-down button shows.
     Combo1 = new QComboBox(this);
+    platform::ExposeAsNamedList(Combo1); // read as 履歴, not by its hidden edit text
     Combo1->setEditable(true);
     Combo1->setEditText(QStringLiteral("Combo1"));
     Combo1->setFont(gothic12);
-    Combo1->setToolTip(QStringLiteral("履歴"));
-    Combo1->setAccessibleName(QStringLiteral("履歴"));
+    Combo1->setToolTip(kHistory);
+    Combo1->setAccessibleName(kHistory);
     // Typing always belongs to the expression box, never to the hidden edit of the history.
     Combo1->setFocusPolicy(Qt::NoFocus);
     Combo1->lineEdit()->setFocusPolicy(Qt::NoFocus);
+    // Only the arrow shows: a right click on it offers nothing (its edit's menu would be idle).
+    Combo1->setContextMenuPolicy(Qt::PreventContextMenu);
+    Combo1->lineEdit()->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Click);
 
     Text1 = new QLineEdit(this);
@@ -96,6 +105,9 @@ void Form1::buildControls() {
     Text1->setAccessibleName(QStringLiteral("数式"));
     Text1->setDragEnabled(false);
     Text1->setAcceptDrops(false);
+    // A pasted expression replaces the text whole, however long: no silent cut at Qt's default
+    // of 32,767 characters.
+    Text1->setMaxLength(std::numeric_limits<int>::max());
     auto* keys = new platform::KeyEvents(Text1);
     connect(keys, &platform::KeyEvents::KeyDown, this, &Form1::Text1_KeyDown);
     connect(keys, &platform::KeyEvents::KeyPress, this, &Form1::Text1_KeyPress);
@@ -118,11 +130,19 @@ void Form1::buildControls() {
     placeTwips(CmdCopy, 840, 480, 330, 375);
     connect(CmdCopy, &QPushButton::clicked, this, &Form1::CmdCopy_Click);
 
+    // The result box is for reading: no typing or pasting, no caret, no selection; its menu
+    // copies the result.
     Text2 = new QLineEdit(QStringLiteral("0"), this);
     Text2->setAlignment(Qt::AlignRight);
     Text2->setFont(gothic12);
     Text2->setAccessibleName(QStringLiteral("計算結果"));
+    Text2->setReadOnly(true);
+    Text2->setAcceptDrops(false);
+    Text2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Text2, &QWidget::customContextMenuRequested, this, &Form1::showResultMenu);
     Text2->installEventFilter(this);
+    resultMenu_ = new QMenu(Text2);
+    connect(resultMenu_->addAction(kMenuCopy), &QAction::triggered, this, &Form1::CopyResult);
 
     Command1 = new QPushButton(QStringLiteral("="), this);
     Command1->setToolTip(kHintCalc);
@@ -282,9 +302,17 @@ void Form1::changeEvent(QEvent* event) {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
-    if (watched == Text2 && t == QEvent::FocusIn) {
-        Text2_GotFocus();
-        return false;
+    if (watched == Text2) {
+        // The focus moves on before the box would start its caret or select its text (as it
+        // does when Tab arrives); a click neither places a caret nor selects.
+        if (t == QEvent::FocusIn) {
+            Text2_GotFocus();
+            Text2->deselect();
+            return true;
+        }
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
+            t == QEvent::MouseMove || t == QEvent::MouseButtonRelease)
+            return true;
     }
     if (watched == picRespond && t == QEvent::MouseMove) {
         auto* m = static_cast<QMouseEvent*>(event);
@@ -308,7 +336,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form1::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
+    // Only the window's own background: presses the controls pass on (a right click on a button
+    // or on the history's arrow) open nothing.
+    if (event->button() == Qt::RightButton && childAt(event->position().toPoint()) == nullptr) {
         mnuPopup1->popup(event->globalPosition().toPoint());
         return;
     }
@@ -340,7 +370,16 @@ void Form1::closeEvent(QCloseEvent* event) {
 
 void Form1::ShowMenu() {
     Text1->setFocus();
-    mnuPopup1->popup(QCursor::pos());
+    // Opened from the keyboard with the pointer away from the window, the menu opens at its
+    // button rather than wherever the pointer happens to be.
+    const QPoint pointer = QCursor::pos();
+    mnuPopup1->popup(frameGeometry().contains(pointer)
+                         ? pointer
+                         : Command7->mapToGlobal(QPoint(0, Command7->height())));
+}
+
+void Form1::showResultMenu(const QPoint& pos) {
+    resultMenu_->popup(Text2->mapToGlobal(pos));
 }
 
 void Form1::Command7_Click() {
@@ -371,11 +410,21 @@ void Form1::mnu3_Click() {
 
 void Form1::Command3_Click() {
     // The dialog deletes itself when closed; the guarded pointer then makes a new one.
-    if (!hizuke_)
+    if (!hizuke_) {
         hizuke_ = new HizukeForm(clock_, this);
+        connect(hizuke_, &QDialog::finished, this, &Form1::hizukeClosed);
+    }
     hizuke_->show();
     hizuke_->raise();
     hizuke_->activateWindow();
+}
+
+// The keyboard comes back to the expression box.
+void Form1::hizukeClosed() {
+    if (!isVisible())
+        return;
+    activateWindow();
+    Text1->setFocus();
 }
 
 void Form1::Timer1_Timer() {

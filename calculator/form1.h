@@ -64,7 +64,7 @@ public:
     QPushButton* Command3 = nullptr;   // opens the date dialog
     QPushButton* CmdPaste = nullptr;   // pastes an expression from the clipboard
     QPushButton* CmdCopy = nullptr;    // copies the result to the clipboard
-    QLineEdit* Text2 = nullptr;        // result box
+    QLineEdit* Text2 = nullptr;        // result box, for reading only
     QPushButton* Command1 = nullptr;   // "=": calculates
     QWidget* Picture2 = nullptr;       // status strip along the bottom edge
     QLabel* Label2 = nullptr;          // today's date, in the status strip
@@ -150,6 +150,11 @@ private:
     void keepOnScreen(); // after a saved position: centred off every screen, top row shown
     IniSettings currentSettings() const;
     void setResultColour(const QColor& c);
+    // Writes the result box only when its text changes, so a screen reader hears each new
+    // result once.
+    void setResultText(const QString& text);
+    void showResultMenu(const QPoint& pos); // the result box's menu: copy only
+    void hizukeClosed();                    // the date dialog has closed
 
     platform::WindowSystem& ws_;
     platform::Clock clock_;
@@ -160,6 +165,7 @@ private:
     platform::DateTime shownDate_;
     QPointer<HizukeForm> hizuke_;
     QPoint startPositionTwips_; // where start-up put the window, written where none is reported
+    QMenu* resultMenu_ = nullptr;
 };
 
 } // namespace kalnor

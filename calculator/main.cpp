@@ -3,6 +3,7 @@
 #include "platform/fonts.h"
 #include "platform/instancelock.h"
 #include "platform/qtwindowsystem.h"
+#include "platform/translations.h"
 
 #include <QApplication>
 #include <QFont>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     PreferX11OnWayland();
     kalnor::platform::QuietRuntimeFolderNotices();
     QApplication app(argc, argv);
+    kalnor::platform::InstallQtJapanese(app);
     QApplication::setApplicationName(QStringLiteral("kalnor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kalnor.kalnor"));
     // The program stays resident in the notification area when its window is hidden.

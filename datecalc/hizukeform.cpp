@@ -39,7 +39,7 @@ QLabel* label(const QString& text, QWidget* parent) {
 } // namespace
 
 HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       picker1(clock), picker2(std::move(clock)) {
@@ -72,6 +72,9 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
     pal.setColor(QPalette::Window, kLabel3Back);
     Label3->setPalette(pal);
 
+    // The pickers are named after their hosts.
+    picDate->setAccessibleName(kFirstDateName);
+    picDate2->setAccessibleName(kSecondDateName);
     // The hosts take the focus in their turn and hand it to their pickers.
     for (QFrame* host : {picDate, picDate2}) {
         host->setFocusPolicy(Qt::StrongFocus);
@@ -125,7 +128,10 @@ void HizukeForm::UpdateLabels() {
 }
 
 void HizukeForm::showDates(const DateTime& d1, const DateTime& d2) {
-    Label3->setText(QString::number(platform::DateDiffDays(d1, d2)) + kDays);
+    const QString days = QString::number(platform::DateDiffDays(d1, d2)) + kDays;
+    Label3->setText(days);
+    // Read as what it is, the interval, rather than as a bare number.
+    Label3->setAccessibleName(kInterval + QLatin1Char(' ') + days);
     Label1[0]->setText(platform::Format(d1, platform::kEra));
     Label1[1]->setText(platform::Format(d2, platform::kEra));
     shown1_ = d1;
@@ -139,7 +145,7 @@ bool HizukeForm::eventFilter(QObject* watched, QEvent* event) {
         else if (watched == picDate2)
             picker2.GotFocus();
     }
-    return QWidget::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kalnor

@@ -5,7 +5,7 @@
 #include "datecalc/cdatetimepicker.h"
 #include "platform/dates.h"
 
-#include <QWidget>
+#include <QDialog>
 
 #include <array>
 
@@ -18,12 +18,17 @@ namespace kalnor {
 inline const QString kHizukeCaption = QStringLiteral("日付計算");
 inline const QString kInterval = QStringLiteral("間隔");
 inline const QString kDays = QStringLiteral("日");
+// What screen readers call the two pickers.
+inline const QString kFirstDateName = QStringLiteral("開始日");
+inline const QString kSecondDateName = QStringLiteral("終了日");
 
-class HizukeForm : public QWidget {
+// A dialog (so Esc closes it and screen readers know it as one) that is never modal.
+class HizukeForm : public QDialog {
     Q_OBJECT
 public:
     // A window of its own that deletes itself when closed; the parent only owns it and keeps it
-    // out of the taskbar. Both pickers start on the clock's date and time.
+    // out of the taskbar. Both pickers start on the clock's date and time; the first one has the
+    // keyboard when the dialog opens. QDialog::finished tells when it has been closed.
     explicit HizukeForm(platform::Clock clock, QWidget* parent = nullptr);
     ~HizukeForm() override;
 

@@ -2,9 +2,16 @@
 
 #include "platform/dates.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextCharFormat>
 
 #include <array>
@@ -68,12 +75,9 @@ public:
             setDisplayFormat((style & DTS_LONGDATEFORMAT) == DTS_LONGDATEFORMAT
                                  ? QStringLiteral("yyyy年M月d日")
                                  : QStringLiteral("yyyy/MM/dd"));
+            // The calendar is made when it is first opened: made earlier, it would tell screen
+            // readers of a focus it does not have, at once and at every change of the date.
             setCalendarPopup((style & DTS_UPDOWN) == 0);
-            // The calendar reads its first weekday once, when it is made: Sunday, as in Japan.
-            if (calendarPopup()) {
-                calendarWidget()->setLocale(locale());
-                calendarWidget()->setFirstDayOfWeek(locale().firstDayOfWeek());
-            }
         }
         setDateTime(toQDateTime(now));
 
@@ -128,7 +132,73 @@ public:
         }
     }
 
+protected:
+    // F4 and Alt+Down open the calendar, as on the picker's arrow.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool f4 = event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier;
+        const bool altDown = event->key() == Qt::Key_Down &&
+                             (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+        if (calendarPopup() && (f4 || altDown)) {
+            openCalendar();
+            return;
+        }
+        QDateTimeEdit::keyPressEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        QDateTimeEdit::mousePressEvent(event);
+        adoptCalendar();
+    }
+
+    // While the calendar is hidden its day table reports nothing: every change of the date moves
+    // the table's current cell, which Qt announces as a focus on that cell.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == calendarWindow_ &&
+            (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            silenceCalendar(event->type() == QEvent::Hide);
+        return QDateTimeEdit::eventFilter(watched, event);
+    }
+
 private:
+    QCalendarWidget* madeCalendar() const { return findChild<QCalendarWidget*>(); }
+
+    // Opens the calendar the way a click on the arrow does.
+    void openCalendar() {
+        QStyleOptionComboBox opt;
+        opt.initFrom(this);
+        opt.editable = true;
+        opt.subControls = QStyle::SC_All;
+        const QPoint arrow =
+            style()
+                ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this)
+                .center();
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        mousePressEvent(&press);
+    }
+
+    // The calendar just made: Japanese, Sunday first, in the colours asked for.
+    void adoptCalendar() {
+        QCalendarWidget* calendar = madeCalendar();
+        if (calendar == nullptr || calendar->window() == calendarWindow_)
+            return;
+        calendar->setLocale(locale());
+        calendar->setFirstDayOfWeek(locale().firstDayOfWeek());
+        applyColors();
+        calendarWindow_ = calendar->window();
+        calendarWindow_->installEventFilter(this);
+        silenceCalendar(!calendarWindow_->isVisible());
+    }
+
+    void silenceCalendar(bool silent) {
+        QCalendarWidget* calendar = madeCalendar();
+        auto* days = calendar != nullptr ? calendar->findChild<QAbstractItemView*>(
+                                               QStringLiteral("qt_calendar_calendarview"))
+                                         : nullptr;
+        if (days != nullptr && days->selectionModel() != nullptr)
+            days->selectionModel()->blockSignals(silent);
+    }
+
     // A bound whose flag is missing is removed, as the message defines the whole range.
     LRESULT setRange(WPARAM flags, const SYSTEMTIME* range) {
         if (range == nullptr && flags != 0)
@@ -154,7 +224,7 @@ private:
     // neighbouring months), its weekday formats (which would otherwise paint weekends red) and
     // the palette of its navigation bar (title).
     void applyColors() {
-        QCalendarWidget* calendar = calendarPopup() ? calendarWidget() : nullptr;
+        QCalendarWidget* calendar = madeCalendar();
         if (calendar == nullptr)
             return;
         QPalette pal = calendar->palette();
@@ -177,6 +247,7 @@ private:
 
     std::optional<QDateTime> minBound, maxBound;
     std::array<COLORREF, MCSC_TRAILINGTEXT + 1> colors{};
+    QPointer<QWidget> calendarWindow_; // the calendar's pop-up, once made
 };
 
 // The handle table: a handle number names its control until the control is gone. A control
@@ -208,7 +279,7 @@ std::size_t CommonControlCount() {
     return windows.size();
 }
 
-HWND CreateWindowExA(DWORD /*dwExStyle*/, const char* lpClassName, const char* /*lpWindowName*/,
+HWND CreateWindowExA(DWORD /*dwExStyle*/, const char* lpClassName, const char* lpWindowName,
                      DWORD dwStyle, int x, int y, int nWidth, int nHeight, QWidget* hWndParent,
                      void* /*hMenu*/, void* /*hInstance*/, const void* lpParam) {
     if (lpClassName == nullptr || hWndParent == nullptr || (dwStyle & WS_CHILD) == 0)
@@ -220,6 +291,10 @@ HWND CreateWindowExA(DWORD /*dwExStyle*/, const char* lpClassName, const char* /
     const auto* clock = static_cast<const Clock*>(lpParam);
     const DateTime now = clock != nullptr && *clock ? (*clock)() : SystemNow();
     auto* control = new DateTimePick(dwStyle, now, hWndParent);
+    // Screen readers read a control by its title; one made without a title is named after the
+    // box it sits in.
+    const QString title = QString::fromUtf8(lpWindowName != nullptr ? lpWindowName : "");
+    control->setAccessibleName(title.isEmpty() ? hWndParent->accessibleName() : title);
     control->setGeometry(x, y, nWidth, nHeight);
     if (dwStyle & WS_VISIBLE)
         control->show();

@@ -76,7 +76,9 @@ std::size_t CommonControlCount();
 
 // Creates a child control of a registered class inside hWndParent (style must hold WS_CHILD).
 // lpParam may point to a platform::Clock that gives the control's first date and time; without
-// it the control starts on the system's current date and time. Returns 0 on failure.
+// it the control starts on the system's current date and time. The title (UTF-8) is what screen
+// readers call the control; without one it takes the accessible name of hWndParent. A picker
+// with a calendar opens it on F4 or Alt+Down as well as on its arrow. Returns 0 on failure.
 HWND CreateWindowExA(DWORD dwExStyle, const char* lpClassName, const char* lpWindowName,
                      DWORD dwStyle, int x, int y, int nWidth, int nHeight, QWidget* hWndParent,
                      void* hMenu, void* hInstance, const void* lpParam);

@@ -1,12 +1,12 @@
 #include "platform/qtwindowsystem.h"
 
+#include "platform/helpwindow.h"
 #include "platform/twips.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -14,13 +14,14 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QWidget>
 
 namespace kalnor::platform {
 
 QtWindowSystem::QtWindowSystem() = default;
-QtWindowSystem::~QtWindowSystem() = default;
+QtWindowSystem::~QtWindowSystem() {
+    delete help_.data(); // a help window without an owner; one with an owner has gone with it
+}
 
 bool QtWindowSystem::SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int Y, int cx, int cy,
                                   unsigned uFlags) {
@@ -65,11 +66,24 @@ QString QtWindowSystem::HelpPageFor(const QString& helpFile) {
                                   QStringLiteral("kalnor/") + name);
 }
 
-bool QtWindowSystem::WinHelpA(QWidget*, const QString& lpHelpFile, unsigned, std::uintptr_t) {
-    const QString page = HelpPageFor(lpHelpFile);
-    if (page.isEmpty())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+// The help page in the program's own help window; asked again, the same window comes to the front.
+bool QtWindowSystem::WinHelpA(QWidget* hWndMain, const QString& lpHelpFile, unsigned,
+                              std::uintptr_t) {
+    QString page = HelpPageFor(lpHelpFile);
+    const bool found = !page.isEmpty();
+    if (!found) // the window says which page it looked for beside the program
+        page = QFileInfo(lpHelpFile)
+                   .dir()
+                   .filePath(QFileInfo(lpHelpFile).completeBaseName() + QStringLiteral(".html"));
+    if (!help_) {
+        help_ = new HelpWindow(hWndMain);
+        help_->showPage(page);
+    }
+    help_->setWindowState(help_->windowState() & ~Qt::WindowMinimized);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+    return found;
 }
 
 bool QtWindowSystem::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) {

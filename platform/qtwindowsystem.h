@@ -1,6 +1,6 @@
 #pragma once
 // The desktop services on Qt: stay-on-top window hint, QSystemTrayIcon, the single-instance lock
-// (instancelock.h), QMessageBox, the clipboard and the desktop's handler for the help page.
+// (instancelock.h), QMessageBox, the clipboard and a help window of the program's own.
 #include "platform/instancelock.h"
 #include "platform/windowsystem.h"
 
@@ -11,6 +11,8 @@
 #include <memory>
 
 namespace kalnor::platform {
+
+class HelpWindow;
 
 class QtWindowSystem : public QObject, public WindowSystem {
     Q_OBJECT
@@ -44,6 +46,7 @@ private:
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
 
     InstanceLock instanceLock_;
+    QPointer<HelpWindow> help_; // the one help window, while it is open
     std::unique_ptr<QSystemTrayIcon> tray_;
     QPointer<QWidget> trayTarget_;
     QPointer<QMenu> trayMenu_;

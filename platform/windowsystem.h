@@ -21,7 +21,7 @@ public:
     virtual bool SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int Y, int cx, int cy,
                               unsigned uFlags) = 0;
     // Opens the program's help. The Windows help file does not exist here: the HTML page of the
-    // same name is opened instead (beside the file, or in the installed share folder).
+    // same name (beside the file, or in the installed share folder) is shown in a help window.
     virtual bool WinHelpA(QWidget* hWndMain, const QString& lpHelpFile, unsigned uCommand,
                           std::uintptr_t dwData) = 0;
     virtual bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) = 0;

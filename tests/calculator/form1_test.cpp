@@ -8,17 +8,24 @@
 #include "evaluator/evaluator.h"
 #include "recordingwindowsystem.h"
 
+#include "accessibleevents.h"
+
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -524,6 +531,230 @@ TEST_F(Form1Test, CtrlMOpensTheMenuAndTypesNothing) {
     EXPECT_TRUE(f.mnuPopup1->isVisible());
     f.mnuPopup1->hide();
     EXPECT_EQ(f.Text1->text(), QStringLiteral("1"));
+}
+
+// --- Qt's texts, the result box, right clicks, keyboard paths, screen readers ----------------
+
+TEST_F(Form1Test, QtsOwnTextsAreJapanese) {
+    Form1& f = make();
+    const std::unique_ptr<QMenu> menu(f.Text1->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        texts << a->text().section(QLatin1Char('\t'), 0, 0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("元に戻す(&U)"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("すべてを選択"))) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("&Undo")));
+}
+
+TEST_F(Form1Test, ResultBoxTakesNoInputAndItsMenuOnlyCopies) {
+    Form1& f = make();
+    activate();
+    f.mnu25->setChecked(true);
+    enter(QStringLiteral("1234"));
+    EXPECT_TRUE(f.Text2->isReadOnly());
+    QContextMenuEvent request(QContextMenuEvent::Mouse, f.Text2->rect().center(),
+                              f.Text2->mapToGlobal(f.Text2->rect().center()));
+    QApplication::sendEvent(f.Text2, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("コピー(&C)"));
+    menu->actions().at(0)->trigger();
+    menu->hide();
+    EXPECT_EQ(ws.clipboard, QStringLiteral("1,234")); // as shown, grouped
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("1,234"));
+    EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+}
+
+TEST_F(Form1Test, ResultBoxKeepsNoCaretOrSelection) {
+    Form1& f = make();
+    activate();
+    enter(QStringLiteral("123456"));
+    QCoreApplication::processEvents();
+    const QImage before = f.Text2->grab().toImage();
+    // A click or a double click: the focus goes on to the expression box, nothing is marked and
+    // no caret is drawn in the result box.
+    QTest::mouseClick(f.Text2, Qt::LeftButton, {}, f.Text2->rect().center());
+    EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+    QTest::mouseDClick(f.Text2, Qt::LeftButton, {}, f.Text2->rect().center());
+    EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+    EXPECT_FALSE(f.Text2->hasSelectedText());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Text2->grab().toImage(), before);
+    // Tab passing through selects nothing either.
+    f.CmdCopy->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.CmdCopy, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+    EXPECT_FALSE(f.Text2->hasSelectedText());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Text2->grab().toImage(), before);
+}
+
+TEST_F(Form1Test, RightClicksOnTheControlsOpenNothing) {
+    Form1& f = make();
+    activate();
+    // The history's arrow is the part of it right of the expression box.
+    const QPoint arrow(f.Combo1->width() - 4, f.Combo1->height() / 2);
+    const std::pair<QWidget*, QPoint> places[] = {{f.Command7, f.Command7->rect().center()},
+                                                  {f.Command3, f.Command3->rect().center()},
+                                                  {f.CmdPaste, f.CmdPaste->rect().center()},
+                                                  {f.CmdCopy, f.CmdCopy->rect().center()},
+                                                  {f.Command2, f.Command2->rect().center()},
+                                                  {f.Command1, f.Command1->rect().center()},
+                                                  {f.Combo1, arrow}};
+    for (const auto& [w, at] : places) {
+        SCOPED_TRACE(w->toolTip().toStdString());
+        ASSERT_EQ(f.childAt(w->mapTo(&f, at)), w);
+        QTest::mouseClick(w, Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &request);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_FALSE(f.mnuPopup1->isVisible());
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+        f.mnuPopup1->hide();
+    }
+}
+
+TEST_F(Form1Test, HistoryOpensFromTheKeyboardAndEnterTakesAnEntry) {
+    Form1& f = make();
+    activate();
+    for (const char* e : {"1+1", "2+2", "3+3"})
+        enter(QString::fromUtf8(e));
+    f.Combo1->setCurrentIndex(2);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> openKeys[] = {{Qt::Key_Down, Qt::AltModifier},
+                                                                  {Qt::Key_F4, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : openKeys) {
+        SCOPED_TRACE(key);
+        f.Text1->setText(QStringLiteral("9"));
+        const QString result = f.Text2->text();
+        QTest::keyClick(f.Text1, key, modifiers);
+        ASSERT_TRUE(f.Combo1->view()->isVisible());
+        // Esc closes the list and changes nothing else (no all clear).
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(f.Combo1->view()->isVisible());
+        EXPECT_EQ(f.Text1->text(), QStringLiteral("9"));
+        EXPECT_EQ(f.Text2->text(), result);
+        EXPECT_EQ(f.Combo1->count(), 3);
+        EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+        // The arrows choose, Enter takes the entry into the expression box and calculates nothing.
+        QTest::keyClick(f.Text1, key, modifiers);
+        ASSERT_TRUE(f.Combo1->view()->isVisible());
+        EXPECT_EQ(f.Combo1->view()->currentIndex().row(), 0); // on the newest
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(f.Combo1->view()->isVisible());
+        EXPECT_EQ(f.Text1->text(), QStringLiteral("2+2"));
+        EXPECT_EQ(f.Combo1->count(), 3);
+        EXPECT_EQ(f.Text2->text(), result);
+        EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+    }
+}
+
+TEST_F(Form1Test, CtrlMOpensTheMenuAtItsButtonWhenThePointerIsAway) {
+    Form1& f = make();
+    activate();
+    const QPoint button = f.Command7->mapToGlobal(QPoint(0, f.Command7->height()));
+    const QPoint over = f.Text2->mapToGlobal(f.Text2->rect().center());
+    const QPoint away = f.frameGeometry().bottomRight() + QPoint(40, 40);
+    struct Row {
+        QPoint pointer, menuAt;
+    };
+    for (const Row& r : {Row{away, button}, Row{over, over}}) {
+        QCursor::setPos(r.pointer);
+        ASSERT_EQ(QCursor::pos(), r.pointer);
+        f.Text1->setText(QStringLiteral("2*3"));
+        QTest::keyClick(f.Text1, Qt::Key_M, Qt::ControlModifier);
+        ASSERT_TRUE(f.mnuPopup1->isVisible());
+        EXPECT_EQ(f.mnuPopup1->pos(), r.menuAt);
+        f.mnuPopup1->hide();
+        // The chord's carriage return still passes the key filter: it calculates too.
+        EXPECT_EQ(f.Text2->text(), QStringLiteral("6"));
+    }
+    // A click opens it at the pointer.
+    const QPoint onButton = f.Command7->rect().center() + QPoint(3, 2);
+    QCursor::setPos(f.Command7->mapToGlobal(onButton));
+    QTest::mouseClick(f.Command7, Qt::LeftButton, {}, onButton);
+    ASSERT_TRUE(f.mnuPopup1->isVisible());
+    EXPECT_EQ(f.mnuPopup1->pos(), f.Command7->mapToGlobal(onButton));
+    f.mnuPopup1->hide();
+}
+
+TEST_F(Form1Test, DateDialogFromTheKeyboardAndBack) {
+    Form1& f = make();
+    activate();
+    QTest::mouseClick(f.Command3, Qt::LeftButton);
+    QPointer<kalnor::HizukeForm> dialog = f.hizuke();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    // The first picker has the keyboard; F4 opens its calendar, Esc closes the calendar, then
+    // the dialog, and the keyboard is back in the expression box.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->picDate->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    auto* calendar = dialog->picDate->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.Text1; }));
+    EXPECT_TRUE(f.isActiveWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+}
+
+TEST_F(Form1Test, ScreenReadersKnowTheWindowAndTheHistory) {
+    Form1& f = make();
+    f.Command3->click();
+    auto iface = [](QObject* o) { return QAccessible::queryAccessibleInterface(o); };
+    EXPECT_EQ(iface(&f)->role(), QAccessible::Window); // a frame, not a filler
+    EXPECT_EQ(iface(&f)->text(QAccessible::Name), kalnor::kCaption);
+    EXPECT_EQ(iface(f.hizuke())->role(), QAccessible::Dialog);
+    QAccessibleInterface* history = iface(f.Combo1);
+    EXPECT_EQ(history->role(), QAccessible::ComboBox);
+    EXPECT_EQ(history->text(QAccessible::Name), QStringLiteral("履歴"));
+    EXPECT_EQ(history->text(QAccessible::Value), QString()); // no entry yet, not "Combo1"
+    enter(QStringLiteral("7*6"));
+    EXPECT_EQ(history->text(QAccessible::Name), QStringLiteral("履歴"));
+    EXPECT_EQ(history->text(QAccessible::Value), QStringLiteral("7*6"));
+    // The hidden edit is not offered; the list is.
+    ASSERT_EQ(history->childCount(), 1);
+    EXPECT_EQ(history->child(0)->object(), f.Combo1->view());
+}
+
+TEST_F(Form1Test, ANewResultIsAnnouncedOnce) {
+    Form1& f = make();
+    AccessibleEvents a11y;
+    auto announced = [&] { return a11y.count(QAccessible::TextUpdated, f.Text2); };
+    f.mnu25->setChecked(true);
+    f.Text1->setText(QStringLiteral("1000+234"));
+    QTest::keyClick(f.Text1, Qt::Key_Return);
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("1,234"));
+    EXPECT_EQ(announced(), 1); // the grouped text only, not the plain one first
+    // Keys that leave the shown text as it is announce nothing.
+    a11y.events.clear();
+    f.mnu25->setChecked(false);
+    enter(QStringLiteral("5"));
+    a11y.events.clear();
+    QTest::keyClicks(f.Text1, QStringLiteral("+1"));
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("5"));
+    EXPECT_EQ(announced(), 0);
+    QTest::keyClick(f.Text1, Qt::Key_Return);
+    EXPECT_EQ(announced(), 1);
+}
+
+TEST_F(Form1Test, ALongPasteIsKeptWhole) {
+    Form1& f = make();
+    ws.clipboard = QStringLiteral("1") + QStringLiteral("+1").repeated(50000);
+    ASSERT_EQ(ws.clipboard.size(), 100001);
+    QTest::keyClick(f.Text1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.Text1->text().size(), 100001);
+    QTest::keyClick(f.Text1, Qt::Key_Return);
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("50001"));
 }
 
 // --- Start-up, tray, closing -----------------------------------------------------------------

@@ -1,4 +1,7 @@
-// Test main for widget tests: Qt's offscreen platform unless a display is chosen.
+// Test main for widget tests: Qt's offscreen platform unless a display is chosen, and Qt's own
+// texts in Japanese as in the program.
+#include "platform/translations.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -6,6 +9,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kalnor::platform::InstallQtJapanese(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

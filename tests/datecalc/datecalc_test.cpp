@@ -4,6 +4,7 @@
 #include "platform/commoncontrols.h"
 #include "platform/twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFrame>
@@ -373,6 +374,35 @@ TEST_F(Dialog, FocusOnAHostGoesToItsPicker) {
         host->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(host->findChild<QDateTimeEdit*>()->hasFocus());
     }
+}
+
+TEST_F(Dialog, ScreenReadersKnowTheDialogThePickersAndTheInterval) {
+    auto iface = [](QObject* o) { return QAccessible::queryAccessibleInterface(o); };
+    auto name = [&](QObject* o) { return iface(o)->text(QAccessible::Name); };
+    EXPECT_EQ(iface(form)->role(), QAccessible::Dialog);
+    EXPECT_EQ(name(form), U("日付計算"));
+    // Each picker by its role, and the day count as the interval it is.
+    EXPECT_EQ(name(form->picDate->findChild<QDateTimeEdit*>()), U("開始日"));
+    EXPECT_EQ(name(form->picDate2->findChild<QDateTimeEdit*>()), U("終了日"));
+    EXPECT_EQ(name(form->Label3), U("間隔 0日"));
+    form->picker2.setValue(D(2026, 12, 23));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Label3->text() == U("3日"); }));
+    EXPECT_EQ(name(form->Label3), U("間隔 3日"));
+}
+
+TEST_F(Dialog, OpensWithTheFirstPickerAndEscClosesIt) {
+    int finished = 0;
+    QObject::connect(form, &QDialog::finished, form, [&finished] { ++finished; });
+    form->show();
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->picDate->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(finished, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
 }
 
 TEST_F(Dialog, ClosingDestroysItAndReopeningStartsOnToday) {

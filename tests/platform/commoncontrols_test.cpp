@@ -2,6 +2,9 @@
 
 #include "platform/dates.h"
 
+#include "accessibleevents.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
@@ -53,6 +56,18 @@ protected:
     }
 
     QDateTimeEdit* control() const { return host->findChild<QDateTimeEdit*>(); }
+
+    // Gives the control the keyboard and presses the key; the calendar then open, or null.
+    QCalendarWidget* openCalendar(HWND h, Qt::Key key = Qt::Key_F4,
+                                  Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        EXPECT_EQ(SetFocus(h), h);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QCalendarWidget* calendar = host->findChild<QCalendarWidget*>();
+        return calendar != nullptr && calendar->isVisible() ? calendar : nullptr;
+    }
     QString shown() const { return control()->findChild<QLineEdit*>()->text(); }
 
     SYSTEMTIME get(HWND h) {
@@ -109,9 +124,6 @@ TEST_F(CommonControls, StylesChooseFormatAndCalendar) {
         QDateTimeEdit* edit = control();
         EXPECT_EQ(shown(), QString::fromUtf8(c.shown)) << std::hex << c.style;
         EXPECT_EQ(edit->calendarPopup(), c.calendar) << std::hex << c.style;
-        if (c.calendar) {
-            EXPECT_EQ(edit->calendarWidget()->firstDayOfWeek(), Qt::Sunday) << std::hex << c.style;
-        }
         EXPECT_EQ(get(h), ST(2026, 12, 20, 18, 30, 5, 0)) << std::hex << c.style;
         DestroyWindow(h);
     }
@@ -201,7 +213,9 @@ TEST_F(CommonControls, CalendarColoursAreKeptAndApplied) {
     EXPECT_EQ(SendMessageA(h, DTM_GETMCCOLOR, 0, 0), -1);
     EXPECT_EQ(SendMessageA(h, DTM_SETMCCOLOR, 6, 0), -1);
 
-    QCalendarWidget* calendar = control()->calendarWidget();
+    // The calendar, made when it opens, takes the colours asked for before.
+    QCalendarWidget* calendar = openCalendar(h);
+    ASSERT_NE(calendar, nullptr);
     const QPalette pal = calendar->palette();
     EXPECT_EQ(pal.color(QPalette::Text), QColor(255, 0, 0)); // COLORREF is 0x00BBGGRR
     EXPECT_EQ(pal.color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0));
@@ -211,6 +225,88 @@ TEST_F(CommonControls, CalendarColoursAreKeptAndApplied) {
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->palette().color(QPalette::Highlight), QColor(0, 0, 255));
     EXPECT_EQ(title->palette().color(QPalette::HighlightedText), QColor(0, 255, 0));
+    // ... and those asked for while it is open.
+    SendMessageA(h, DTM_SETMCCOLOR, MCSC_MONTHBK, 0x00FFFFFF);
+    EXPECT_EQ(calendar->palette().color(QPalette::Base), QColor(255, 255, 255));
+}
+
+TEST_F(CommonControls, CalendarOpensOnF4OrAltDownAndEscClosesIt) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_F4, Qt::NoModifier}, {Qt::Key_Down, Qt::AltModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        const HWND h = create(kLongCalendar);
+        EXPECT_EQ(host->findChild<QCalendarWidget*>(), nullptr); // made when it first opens
+        QCalendarWidget* calendar = openCalendar(h, k.key, k.modifiers);
+        ASSERT_NE(calendar, nullptr);
+        EXPECT_TRUE(calendar->isVisible());
+        EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 20));
+        EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Sunday);
+        EXPECT_EQ(calendar->locale().language(), QLocale::Japanese);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(calendar->isVisible());
+        EXPECT_EQ(get(h), ST(2026, 12, 20, 18, 30, 5, 0)); // nothing chosen
+        DestroyWindow(h);
+    }
+    // Down alone steps the date and opens nothing; the up-down kind has no calendar to open.
+    HWND h = create(kLongCalendar);
+    EXPECT_EQ(openCalendar(h, Qt::Key_Down, Qt::NoModifier), nullptr);
+    EXPECT_NE(get(h), ST(2026, 12, 20, 18, 30, 5, 0));
+    DestroyWindow(h);
+    h = create(kLongUpDown);
+    EXPECT_EQ(openCalendar(h, Qt::Key_F4, Qt::NoModifier), nullptr);
+    EXPECT_EQ(openCalendar(h, Qt::Key_Down, Qt::AltModifier), nullptr);
+    EXPECT_EQ(host->findChild<QCalendarWidget*>(), nullptr);
+}
+
+// Qt's calendar announces a focus on its current day whenever that day changes, shown or not.
+TEST_F(CommonControls, AHiddenCalendarReportsNoFocus) {
+    AccessibleEvents a11y;
+    const HWND h = create(kLongCalendar);
+    auto inCalendar = [](QObject* o) {
+        for (; o != nullptr; o = o->parent())
+            if (qobject_cast<QCalendarWidget*>(o) != nullptr)
+                return true;
+        return false;
+    };
+    auto changeDates = [h] {
+        for (WORD day : {1, 2, 3}) {
+            SYSTEMTIME st = ST(2027, 1, day);
+            SendMessageA(h, DTM_SETSYSTEMTIME, GDT_VALID, ptr(&st));
+        }
+    };
+    changeDates();
+    EXPECT_EQ(a11y.countWhere(QAccessible::Focus, inCalendar), 0) << "before it ever opened";
+
+    QCalendarWidget* calendar = openCalendar(h);
+    ASSERT_NE(calendar, nullptr);
+    a11y.events.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right); // open, it reports the day
+    EXPECT_GT(a11y.countWhere(QAccessible::Focus, inCalendar), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(calendar->isVisible());
+
+    a11y.events.clear();
+    changeDates();
+    EXPECT_EQ(a11y.countWhere(QAccessible::Focus, inCalendar), 0) << "after it closed";
+    // Reopened, it shows the date the picker holds.
+    EXPECT_EQ(openCalendar(h), calendar);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2027, 1, 3));
+}
+
+TEST_F(CommonControls, ScreenReadersNameAControlByItsTitleElseByItsHost) {
+    host->setAccessibleName(QStringLiteral("開始日"));
+    auto name = [this] {
+        return QAccessible::queryAccessibleInterface(control())->text(QAccessible::Name);
+    };
+    HWND h = create(kLongCalendar);
+    EXPECT_EQ(name(), QStringLiteral("開始日"));
+    DestroyWindow(h);
+    h = CreateWindowExA(0, "SysDateTimePick32", "終了日", kLongCalendar, 0, 0, 100, 20, host.get(),
+                        nullptr, nullptr, &clock);
+    EXPECT_EQ(name(), QStringLiteral("終了日"));
 }
 
 TEST_F(CommonControls, HandlesNameLiveControlsOnly) {

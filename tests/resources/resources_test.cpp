@@ -59,4 +59,21 @@ TEST(ResourcesTest, HelpPageIsSelfContainedUtf8) {
     EXPECT_FALSE(page.contains(QStringLiteral("@import"), Qt::CaseInsensitive));
 }
 
+// The help window follows links within the page to their targets; a target that is missing
+// leaves the reader where they were.
+TEST(ResourcesTest, HelpPageLinksReachTheirSectionsAndSaysWindowPlainly) {
+    QFile file{QString::fromUtf8(KALNOR_HELP_PAGE)};
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const QRegularExpression link(QStringLiteral(R"re(href\s*=\s*"#([^"]+)")re"));
+    int links = 0;
+    for (auto it = link.globalMatch(page); it.hasNext(); ++links) {
+        const QString target = it.next().captured(1);
+        EXPECT_TRUE(page.contains(QStringLiteral("id=\"%1\"").arg(target))) << target.toStdString();
+    }
+    EXPECT_GE(links, 10);
+    // "Window" is ウィンドウ throughout, never the old 窓.
+    EXPECT_FALSE(page.contains(QStringLiteral("窓")));
+}
+
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The accessibility events the widgets send, recorded as a screen reader would receive them.
+// While a recorder lives, accessibility is switched on (as when a screen reader is running).
+#include <QAccessible>
+#include <QList>
+#include <QPointer>
+
+class AccessibleEvents {
+public:
+    AccessibleEvents();
+    ~AccessibleEvents();
+    AccessibleEvents(const AccessibleEvents&) = delete;
+    AccessibleEvents& operator=(const AccessibleEvents&) = delete;
+
+    struct Event {
+        QAccessible::Event type;
+        QPointer<QObject> object;
+    };
+    QList<Event> events;
+
+    // How many events of the type were sent for objects the predicate accepts.
+    template <typename Pred> int countWhere(QAccessible::Event type, Pred pred) const {
+        int n = 0;
+        for (const Event& e : events)
+            n += e.type == type && e.object && pred(e.object.data());
+        return n;
+    }
+    int count(QAccessible::Event type, const QObject* object) const {
+        return countWhere(type, [object](QObject* o) { return o == object; });
+    }
+};
