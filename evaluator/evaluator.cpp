@@ -70,24 +70,29 @@ bool shortNumber(std::string_view text, std::size_t& i, double& value) {
 
 enum class Function { None, Abs, Atn, Cos, Exp, Int, Log, Sin, Sgn, Sqr, Tan };
 
-// Case-insensitive lookup of a three-letter name, without building an upper-cased copy.
+// A three-letter name as one number, upper-cased: clearing bit 5 upper-cases ASCII letters and
+// never turns another byte into a letter.
+constexpr std::uint32_t nameKey(std::string_view name) {
+    std::uint32_t key = 0;
+    for (char c : name)
+        key = key << 8 | (static_cast<std::uint8_t>(c) & 0xDFu);
+    return key;
+}
+
+// Case-insensitive lookup of a function name, without building an upper-cased copy.
 Function lookup(std::string_view name) {
     if (name.size() != 3)
         return Function::None;
-    // Clearing bit 5 upper-cases ASCII letters and never turns another byte into a letter.
-    auto key = [](char a, char b, char c) {
-        return std::uint32_t(std::uint8_t(a) & 0xDF) << 16 |
-               std::uint32_t(std::uint8_t(b) & 0xDF) << 8 | std::uint32_t(std::uint8_t(c) & 0xDF);
+    static constexpr std::pair<std::uint32_t, Function> kTable[] = {
+        {nameKey("ABS"), Function::Abs}, {nameKey("ATN"), Function::Atn},
+        {nameKey("COS"), Function::Cos}, {nameKey("EXP"), Function::Exp},
+        {nameKey("INT"), Function::Int}, {nameKey("LOG"), Function::Log},
+        {nameKey("SIN"), Function::Sin}, {nameKey("SGN"), Function::Sgn},
+        {nameKey("SQR"), Function::Sqr}, {nameKey("TAN"), Function::Tan},
     };
-    static constexpr std::pair<const char*, Function> kTable[] = {
-        {"ABS", Function::Abs}, {"ATN", Function::Atn}, {"COS", Function::Cos},
-        {"EXP", Function::Exp}, {"INT", Function::Int}, {"LOG", Function::Log},
-        {"SIN", Function::Sin}, {"SGN", Function::Sgn}, {"SQR", Function::Sqr},
-        {"TAN", Function::Tan},
-    };
-    const std::uint32_t k = key(name[0], name[1], name[2]);
-    for (const auto& [n, f] : kTable)
-        if (key(n[0], n[1], n[2]) == k)
+    const std::uint32_t key = nameKey(name);
+    for (const auto& [k, f] : kTable)
+        if (k == key)
             return f;
     return Function::None;
 }
@@ -249,9 +254,16 @@ Scalar Evaluator::ParseSum() {
 
 // product := power { ("*" | "/") power }, holding the fault trap
 Scalar Evaluator::ParseProduct() {
-    Scalar v = ParsePower();
+    const Scalar v = ParsePower();
     if (faulted_)
         return trap({});
+    if (Cur != '*' && Cur != '/')
+        return v; // the common case, kept short: a product of one power
+    return productSteps(v);
+}
+
+// The steps "*" power and "/" power of a product whose first power is v; ParseProduct's trap.
+Scalar Evaluator::productSteps(Scalar v) {
     while (Cur == '*' || Cur == '/') {
         const char op = static_cast<char>(Cur);
         NextChar();
@@ -330,7 +342,7 @@ Scalar Evaluator::ParsePrimary() {
 // The characters from Cur up to one of "+-*/^()" or the end, the first always taken, with the
 // skipped blanks left out; number reads them as they pass. Leaves Pos and Cur as NextChar would
 // after the last one. A view into Text unless blanks had to be removed.
-std::string_view Evaluator::collectToken(PlainNumber& number) {
+inline std::string_view Evaluator::collectToken(PlainNumber& number) {
     if (Cur == kNoChar)
         return {};
     const char* const text = Text.data();
@@ -384,7 +396,7 @@ Scalar Evaluator::ParseOperand() {
 
 // The rest of an operand whose token stands before a "(": the function it names applied to the
 // argument, or Undefined for a name outside the table (whose argument is not read).
-Scalar Evaluator::functionCall(std::string_view name) {
+inline Scalar Evaluator::functionCall(std::string_view name) {
     const Function f = lookup(name);
     Scalar v = kUndefined;
     if (f == Function::None) {

@@ -56,16 +56,17 @@ private:
     void moveTo(std::size_t index);
     Scalar ParseSum();
     Scalar ParseProduct();
+    Scalar productSteps(Scalar v);
     Scalar ParsePower();
     Scalar ParsePrimary();
     Scalar ParseOperand();
     Scalar innerPower();
     Scalar innerSum();
-    Scalar functionCall(std::string_view name);
+    inline Scalar functionCall(std::string_view name); // inline: one caller, in evaluator.cpp
 
     Scalar raise();
     Scalar trap(Scalar v);
-    std::string_view collectToken(PlainNumber& number);
+    inline std::string_view collectToken(PlainNumber& number); // likewise
     std::string_view compacted(std::string_view span);
 };
 
