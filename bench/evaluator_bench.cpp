@@ -1,11 +1,13 @@
 // One-shot evaluation speed: kalnor's evaluator (set Text, read Value once) against muparser
-// (SetExpr + Eval on a reused parser) on the same expressions, and kalnor alone on flat sums
-// of 1,000 to 100,000 terms. After Google Benchmark's own table it prints, per expression, both
-// fastest CPU times of the repetitions and their ratio (interference from the rest of the
-// machine only ever slows a repetition down, so the fastest is the steadiest figure), then checks
-// the required figures and exits with 1 when one is missed:
+// (SetExpr + Eval on a reused parser) on the same expressions, and on flat sums of 1,000 to
+// 100,000 terms against the limit: the same text read with std::from_chars one term at a time,
+// which is the least any evaluator that reads the numbers must spend. After Google Benchmark's
+// own table it prints the fastest CPU times of the repetitions and their ratios (interference
+// from the rest of the machine only ever slows a repetition down, so the fastest is the steadiest
+// figure; the repetitions of all benchmarks are interleaved at random), then checks the required
+// figures and exits with 1 when one is missed:
 //   - kalnor at least kRequiredRatio times faster than muparser on every expression;
-//   - time per character of the flat sums within kMaxSpread from the shortest to the longest.
+//   - kalnor's time per byte of every flat sum within kMaxOverLimit times the limit's.
 // Google Benchmark's flags (--benchmark_filter, ...) pass through; a filtered-out figure is
 // reported as missing and fails its check.
 #include "evaluator/evaluator.h"
@@ -14,19 +16,23 @@
 #include <muParser.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr double kRequiredRatio = 20;
-constexpr double kMaxSpread = 0.20;
-constexpr int kRepetitions = 9;
-constexpr double kMinTime = 0.1; // seconds per repetition
+constexpr double kRequiredRatio = 60;
+constexpr double kMaxOverLimit = 1.2;
+// Many short repetitions, interleaved at random with those of the other benchmarks, so that a
+// quiet moment of the machine reaches every benchmark.
+constexpr int kRepetitions = 30;
+constexpr double kMinTime = 0.03; // seconds per repetition
 
 struct Expression {
     std::string label;
@@ -61,6 +67,22 @@ std::vector<Expression> expressions() {
         list.push_back(std::move(e));
     }
     return list;
+}
+
+// The limit: a flat sum's terms read with std::from_chars and added up, one "+" skipped after
+// each. text is the formula without its "=".
+double fromCharsSum(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    double sum = 0;
+    for (;;) {
+        double term = 0;
+        p = std::from_chars(p, end, term).ptr;
+        sum += term;
+        if (p >= end)
+            return sum;
+        ++p;
+    }
 }
 
 double floorOf(double x) {
@@ -111,6 +133,11 @@ bool sameResults(const std::vector<Expression>& list) {
             ok = false;
             continue;
         }
+        if (x.terms > 0 && fromCharsSum(x.kalnor) != v.number()) {
+            std::fprintf(stderr, "evaluator_bench: \"%s\": kalnor %.17g, the limit %.17g\n",
+                         x.label.c_str(), v.number(), fromCharsSum(x.kalnor));
+            ok = false;
+        }
         if (!x.peer)
             continue;
         try {
@@ -130,38 +157,41 @@ bool sameResults(const std::vector<Expression>& list) {
     return ok;
 }
 
+template <class Body> void registerOne(const std::string& name, Body body) {
+    benchmark::RegisterBenchmark(name.c_str(), body)
+        ->Unit(benchmark::kNanosecond)
+        ->MinTime(kMinTime)
+        ->Repetitions(kRepetitions)
+        ->ComputeStatistics("min", fastest)
+        ->ReportAggregatesOnly(true);
+}
+
 void registerAll(const std::vector<Expression>& list) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string text = "=" + list[i].kalnor;
-        benchmark::RegisterBenchmark(("kalnor/" + list[i].label).c_str(),
-                                     [text](benchmark::State& state) {
-                                         kalnor::Evaluator e;
-                                         for (auto _ : state) {
-                                             e.Text = text;
-                                             benchmark::DoNotOptimize(e.Value());
-                                         }
-                                     })
-            ->Unit(benchmark::kNanosecond)
-            ->MinTime(kMinTime)
-            ->Repetitions(kRepetitions)
-            ->ComputeStatistics("min", fastest)
-            ->ReportAggregatesOnly(true);
-        if (!list[i].peer)
+    for (const Expression& x : list) {
+        const std::string text = "=" + x.kalnor;
+        registerOne("kalnor/" + x.label, [text](benchmark::State& state) {
+            kalnor::Evaluator e;
+            for (auto _ : state) {
+                e.Text = text;
+                benchmark::DoNotOptimize(e.Value());
+            }
+        });
+        if (x.terms > 0) {
+            registerOne("limit/" + x.label, [text](benchmark::State& state) {
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(fromCharsSum(std::string_view(text).substr(1)));
+            });
+        }
+        if (!x.peer)
             continue;
-        const std::string peerText = *list[i].peer;
-        benchmark::RegisterBenchmark(("muparser/" + list[i].label).c_str(),
-                                     [peerText](benchmark::State& state) {
-                                         mu::Parser p = makePeer();
-                                         for (auto _ : state) {
-                                             p.SetExpr(peerText);
-                                             benchmark::DoNotOptimize(p.Eval());
-                                         }
-                                     })
-            ->Unit(benchmark::kNanosecond)
-            ->MinTime(kMinTime)
-            ->Repetitions(kRepetitions)
-            ->ComputeStatistics("min", fastest)
-            ->ReportAggregatesOnly(true);
+        const std::string peerText = *x.peer;
+        registerOne("muparser/" + x.label, [peerText](benchmark::State& state) {
+            mu::Parser p = makePeer();
+            for (auto _ : state) {
+                p.SetExpr(peerText);
+                benchmark::DoNotOptimize(p.Eval());
+            }
+        });
     }
 }
 
@@ -170,23 +200,18 @@ bool report(const std::vector<Expression>& list,
             const std::map<std::string, double>& fastestTimes) {
     bool ok = true;
     std::printf("\nOne-shot evaluation, fastest CPU time of %d runs\n", kRepetitions);
-    std::printf("%-28s %8s %14s %14s %10s %9s\n", "expression", "chars", "kalnor ns", "muparser ns",
-                "ratio", "ns/char");
+    std::printf("%-28s %8s %14s %14s %10s\n", "expression", "bytes", "kalnor ns", "muparser ns",
+                "ratio");
     double leastRatio = INFINITY;
     std::string leastLabel;
     bool ratioMissing = false;
-    std::vector<double> perChar;
-    bool perCharMissing = false;
     for (const Expression& x : list) {
         const std::optional<double> k = find(fastestTimes, "kalnor/" + x.label);
         const std::optional<double> m =
             x.peer ? find(fastestTimes, "muparser/" + x.label) : std::nullopt;
-        const double chars = static_cast<double>(x.kalnor.size() + 1); // with the "="
-        char kText[32] = "missing", mText[32] = "n/a", rText[32] = "-", cText[32] = "-";
-        if (k) {
+        char kText[32] = "missing", mText[32] = "n/a", rText[32] = "-";
+        if (k)
             std::snprintf(kText, sizeof kText, "%.1f", *k);
-            std::snprintf(cText, sizeof cText, "%.3f", *k / chars);
-        }
         if (x.peer && !m)
             std::snprintf(mText, sizeof mText, "missing");
         if (m)
@@ -201,17 +226,41 @@ bool report(const std::vector<Expression>& list,
         } else if (x.peer) {
             ratioMissing = true;
         }
-        if (x.terms > 0) {
-            if (k)
-                perChar.push_back(*k / chars);
-            else
-                perCharMissing = true;
-        }
-        std::printf("%-28s %8.0f %14s %14s %10s %9s\n", x.label.c_str(), chars, kText, mText, rText,
-                    cText);
+        std::printf("%-28s %8zu %14s %14s %10s\n", x.label.c_str(), x.kalnor.size() + 1, kText,
+                    mText, rText);
     }
     std::printf("muparser n/a: it refuses expressions of %d characters or more.\n\n",
                 mu::MaxLenExpression);
+
+    std::printf("Flat sums against the limit (std::from_chars per term), ns per byte\n");
+    std::printf("%-28s %8s %14s %14s %10s\n", "expression", "bytes", "kalnor", "limit", "ratio");
+    double worstOverLimit = 0;
+    std::string worstLabel;
+    bool limitMissing = false;
+    for (const Expression& x : list) {
+        if (x.terms == 0)
+            continue;
+        const double bytes = static_cast<double>(x.kalnor.size() + 1); // with the "="
+        const std::optional<double> k = find(fastestTimes, "kalnor/" + x.label);
+        const std::optional<double> l = find(fastestTimes, "limit/" + x.label);
+        char kText[32] = "missing", lText[32] = "missing", rText[32] = "-";
+        if (k)
+            std::snprintf(kText, sizeof kText, "%.3f", *k / bytes);
+        if (l)
+            std::snprintf(lText, sizeof lText, "%.3f", *l / bytes);
+        if (k && l) {
+            const double over = *k / *l;
+            std::snprintf(rText, sizeof rText, "%.2fx", over);
+            if (over > worstOverLimit) {
+                worstOverLimit = over;
+                worstLabel = x.label;
+            }
+        } else {
+            limitMissing = true;
+        }
+        std::printf("%-28s %8.0f %14s %14s %10s\n", x.label.c_str(), bytes, kText, lText, rText);
+    }
+    std::printf("\n");
 
     if (ratioMissing || leastLabel.empty()) {
         std::printf("FAIL  kalnor >= %.0fx faster than muparser: figures missing\n",
@@ -224,17 +273,15 @@ bool report(const std::vector<Expression>& list,
                     pass ? "PASS" : "FAIL", kRequiredRatio, leastRatio, leastLabel.c_str());
         ok &= pass;
     }
-    if (perCharMissing || perChar.size() < 2) {
-        std::printf("FAIL  flat sums' time per character within %.0f%%: figures missing\n",
-                    kMaxSpread * 100);
+    if (limitMissing || worstLabel.empty()) {
+        std::printf("FAIL  flat sums within %.1fx of the limit per byte: figures missing\n",
+                    kMaxOverLimit);
         ok = false;
     } else {
-        const auto [lo, hi] = std::minmax_element(perChar.begin(), perChar.end());
-        const double spread = *hi / *lo - 1;
-        const bool pass = spread <= kMaxSpread;
-        std::printf("%s  flat sums' time per character within %.0f%% from 1,000 to 100,000 "
-                    "terms (%.3f to %.3f ns/char, spread %.1f%%)\n",
-                    pass ? "PASS" : "FAIL", kMaxSpread * 100, *lo, *hi, spread * 100);
+        const bool pass = worstOverLimit <= kMaxOverLimit;
+        std::printf("%s  flat sums within %.1fx of the limit per byte at every size "
+                    "(most %.2fx, on \"%s\")\n",
+                    pass ? "PASS" : "FAIL", kMaxOverLimit, worstOverLimit, worstLabel.c_str());
         ok &= pass;
     }
     return ok;
@@ -243,8 +290,13 @@ bool report(const std::vector<Expression>& list,
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Interleaving comes first, so that a flag given on the command line still overrides it.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 2;
     const std::vector<Expression> list = expressions();
     if (!sameResults(list))

@@ -50,9 +50,6 @@ constexpr float kSingleMax = std::numeric_limits<float>::max();
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 std::string_view trimmed(std::string_view t) {
     while (!t.empty() && isBlank(t.front()))
@@ -62,41 +59,13 @@ std::string_view trimmed(std::string_view t) {
     return t;
 }
 
-// number := [sign] (digits ["." [digits]] | "." digits) [("E"|"e"|"D"|"d") [sign] digits]
-// The leading-number conversion reports no length, so this decides that nothing follows.
-bool isWholeDecimal(std::string_view t) {
-    std::size_t i = 0;
-    auto digits = [&] {
-        const std::size_t from = i;
-        while (i < t.size() && isDigit(t[i]))
-            ++i;
-        return i - from;
-    };
-    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
-        ++i;
-    std::size_t mantissa = digits();
-    if (i < t.size() && t[i] == '.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == t.size();
-}
-
 // The position a value text gives, or nothing when it is not a usable number.
 std::optional<double> positionOf(std::string_view text) {
     text = trimmed(text);
-    if (!isWholeDecimal(text))
-        return std::nullopt;
+    // All of the text must be the number, and a decimal one ("&H10" is a number too).
     const platform::LeadingNumber n = platform::LeadingNumberOf(text);
+    if (n.length == 0 || n.length != text.size() || text.front() == '&')
+        return std::nullopt;
     if (n.overflow || !std::isfinite(n.value) || std::fabs(n.value) > kSingleMax)
         return std::nullopt;
     return n.value;

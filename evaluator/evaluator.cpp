@@ -1,118 +1,162 @@
 #include "evaluator/evaluator.h"
 
+#include "evaluator/plainnumber.h"
 #include "platform/numbers.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <optional>
+#include <limits>
 #include <utility>
 
 namespace kalnor {
+
+// A CellValue without Text (a formula never gives one), cheap to pass and return: the grammar
+// computes with it and Value turns the last one into a CellValue. Empty and Undefined carry the
+// number 0, so Empty acts as 0 without a test.
+struct Scalar {
+    CellValue::Kind kind = CellValue::Kind::Empty;
+    double number = 0;
+};
+
 namespace {
 
-// The seven characters that end a token.
-constexpr std::array<bool, 256> kEndsToken = [] {
-    std::array<bool, 256> t{};
-    for (unsigned char c : std::string_view("+-*/^()"))
-        t[c] = true;
+using Kind = CellValue::Kind;
+
+constexpr Scalar kUndefined{Kind::Undefined, 0};
+
+constexpr Scalar number(double v) {
+    return {Kind::Number, v};
+}
+
+// What a byte does while a token is collected: skipped as a blank (code 32 and below), ends the
+// token as "(" or as one of the other six operators "+-*/^)", or belongs to it.
+enum class ByteRole : std::uint8_t { Part, Blank, Operator, Open };
+constexpr std::array<ByteRole, 256> kByteRole = [] {
+    std::array<ByteRole, 256> t{};
+    for (int c = 0; c <= ' '; ++c)
+        t[static_cast<std::size_t>(c)] = ByteRole::Blank;
+    for (unsigned char c : std::string_view("+-*/^)"))
+        t[c] = ByteRole::Operator;
+    t['('] = ByteRole::Open;
     return t;
 }();
 
+ByteRole roleOf(char c) {
+    return kByteRole[static_cast<unsigned char>(c)];
+}
+
+bool endsToken(ByteRole r) {
+    return r == ByteRole::Operator || r == ByteRole::Open;
+}
+
+// The short path of ParsePower for the common operand: a plain number at text[i], no blank
+// inside, then blanks only up to an operator other than "(" or the end. True, with its value and
+// i moved to that operator (or the end); false, with i unchanged, for anything else.
+bool shortNumber(std::string_view text, std::size_t& i, double& value) {
+    const std::size_t n = text.size();
+    std::size_t j = i;
+    if (!PlainNumber::read(text, j, value))
+        return false;
+    if (j < n && roleOf(text[j]) != ByteRole::Operator) {
+        while (j < n && roleOf(text[j]) == ByteRole::Blank)
+            ++j;
+        if (j < n && roleOf(text[j]) != ByteRole::Operator)
+            return false;
+    }
+    i = j;
+    return true;
+}
+
 enum class Function { None, Abs, Atn, Cos, Exp, Int, Log, Sin, Sgn, Sqr, Tan };
 
-// Case-insensitive lookup of a three-letter name, without building an upper-cased copy.
+// A three-letter name as one number, upper-cased: clearing bit 5 upper-cases ASCII letters and
+// never turns another byte into a letter.
+constexpr std::uint32_t nameKey(std::string_view name) {
+    std::uint32_t key = 0;
+    for (char c : name)
+        key = key << 8 | (static_cast<std::uint8_t>(c) & 0xDFu);
+    return key;
+}
+
+// Case-insensitive lookup of a function name, without building an upper-cased copy.
 Function lookup(std::string_view name) {
     if (name.size() != 3)
         return Function::None;
-    // Clearing bit 5 upper-cases ASCII letters and never turns another byte into a letter.
-    auto key = [](char a, char b, char c) {
-        return std::uint32_t(std::uint8_t(a) & 0xDF) << 16 |
-               std::uint32_t(std::uint8_t(b) & 0xDF) << 8 | std::uint32_t(std::uint8_t(c) & 0xDF);
+    static constexpr std::pair<std::uint32_t, Function> kTable[] = {
+        {nameKey("ABS"), Function::Abs}, {nameKey("ATN"), Function::Atn},
+        {nameKey("COS"), Function::Cos}, {nameKey("EXP"), Function::Exp},
+        {nameKey("INT"), Function::Int}, {nameKey("LOG"), Function::Log},
+        {nameKey("SIN"), Function::Sin}, {nameKey("SGN"), Function::Sgn},
+        {nameKey("SQR"), Function::Sqr}, {nameKey("TAN"), Function::Tan},
     };
-    static constexpr std::pair<const char*, Function> kTable[] = {
-        {"ABS", Function::Abs}, {"ATN", Function::Atn}, {"COS", Function::Cos},
-        {"EXP", Function::Exp}, {"INT", Function::Int}, {"LOG", Function::Log},
-        {"SIN", Function::Sin}, {"SGN", Function::Sgn}, {"SQR", Function::Sqr},
-        {"TAN", Function::Tan},
-    };
-    const std::uint32_t k = key(name[0], name[1], name[2]);
-    for (const auto& [n, f] : kTable)
-        if (key(n[0], n[1], n[2]) == k)
+    const std::uint32_t key = nameKey(name);
+    for (const auto& [k, f] : kTable)
+        if (k == key)
             return f;
     return Function::None;
 }
 
-// Empty acts as 0.
-double num(const CellValue& c) {
-    return c.isNumber() ? c.number() : 0;
+// A step's result is a fault when it is not a finite number. Every fault of the arithmetic and
+// the functions ends up so: division by zero, zero to a negative power and overflow give an
+// infinity, a negative base with a non-integer exponent and a logarithm or square root outside
+// its domain give NaN.
+bool isFault(Scalar r) {
+    return r.kind == Kind::Number && !std::isfinite(r.number);
 }
 
-// A step's result, or nothing when it is not a finite number (a fault).
-std::optional<CellValue> finite(double r) {
-    if (!std::isfinite(r))
-        return std::nullopt;
-    return CellValue::Number(r);
-}
+constexpr Scalar kFault = number(std::numeric_limits<double>::quiet_NaN());
 
-std::optional<CellValue> arith(char op, const CellValue& a, const CellValue& b) {
-    if (a.isUndefined() || b.isUndefined())
-        return CellValue::Undefined();
-    const double x = num(a), y = num(b);
+Scalar arith(char op, Scalar a, Scalar b) {
+    if (a.kind == Kind::Undefined || b.kind == Kind::Undefined)
+        return kUndefined;
+    const double x = a.number, y = b.number;
     switch (op) {
     case '+':
-        return finite(x + y);
+        return number(x + y);
     case '-':
-        return finite(x - y);
+        return number(x - y);
     case '*':
-        return finite(x * y);
+        return number(x * y);
     case '/':
-        if (y == 0)
-            return std::nullopt;
-        return finite(x / y);
+        return number(x / y);
     default: // '^'
-        if ((x == 0 && y < 0) || (x < 0 && y != std::floor(y)))
-            return std::nullopt;
-        return finite(std::pow(x, y));
+        return number(std::pow(x, y));
     }
 }
 
-std::optional<CellValue> apply(Function f, const CellValue& arg) {
-    if (arg.isUndefined()) {
+Scalar apply(Function f, Scalar arg) {
+    if (arg.kind == Kind::Undefined) {
         if (f == Function::Abs || f == Function::Int)
             return arg;
-        return std::nullopt; // the other functions need a number
+        return kFault; // the other functions need a number
     }
-    const double x = num(arg);
+    const double x = arg.number;
     switch (f) {
     case Function::Abs:
-        return finite(std::fabs(x));
+        return number(std::fabs(x));
     case Function::Atn:
-        return finite(std::atan(x));
+        return number(std::atan(x));
     case Function::Cos:
-        return finite(std::cos(x));
+        return number(std::cos(x));
     case Function::Exp:
-        return finite(std::exp(x));
+        return number(std::exp(x));
     case Function::Int:
-        return finite(std::floor(x));
+        return number(std::floor(x));
     case Function::Log:
-        if (x <= 0)
-            return std::nullopt;
-        return finite(std::log(x));
+        return number(std::log(x));
     case Function::Sin:
-        return finite(std::sin(x));
+        return number(std::sin(x));
     case Function::Sgn:
-        return CellValue::Number(x > 0 ? 1 : x < 0 ? -1 : 0);
+        return number(x > 0 ? 1 : x < 0 ? -1 : 0);
     case Function::Sqr:
-        if (x < 0)
-            return std::nullopt;
-        return finite(std::sqrt(x));
+        return number(std::sqrt(x));
     case Function::Tan:
-        return finite(std::tan(x));
+        return number(std::tan(x));
     case Function::None:
         break;
     }
-    return CellValue::Undefined();
+    return kUndefined;
 }
 
 // One more level of nesting for the lifetime of the guard; refused (ok() false) beyond
@@ -143,12 +187,24 @@ CellValue Evaluator::Value() {
         return CellValue::Text(Text);
     Pos = 1;
     depth_ = 0;
-    traps_ = 0;
     faulted_ = false;
     NextChar();
-    CellValue v = ParseSum();
+    const Scalar v = ParseSum();
     faulted_ = false;
-    return v;
+    switch (v.kind) {
+    case Kind::Number:
+        return CellValue::Number(v.number);
+    case Kind::Undefined:
+        return CellValue::Undefined();
+    default:
+        return CellValue::Empty();
+    }
+}
+
+// Makes text[index] (0-based) the current byte, or the end.
+void Evaluator::moveTo(std::size_t index) {
+    Pos = index + 1;
+    Cur = index < Text.size() ? static_cast<unsigned char>(Text[index]) : kNoChar;
 }
 
 // Moves to the next byte above the blank (code 32); Cur is kNoChar past the end.
@@ -162,64 +218,68 @@ void Evaluator::NextChar() {
 
 // Starts a fault: every grammar function returns at once until the innermost ParseProduct traps
 // it.
-CellValue Evaluator::raise() {
+Scalar Evaluator::raise() {
     faulted_ = true;
     return {};
 }
 
 // The trap of a ParseProduct: reports the fault and ends that product with v.
-CellValue Evaluator::trap(CellValue v) {
+Scalar Evaluator::trap(Scalar v) {
     faulted_ = false;
-    --traps_;
     FlgErr = kFlagErr;
     ErrMsg = kErrorText;
     return v;
 }
 
 // sum := product { ("+" | "-") product }
-CellValue Evaluator::ParseSum() {
-    CellValue v = ParseProduct();
+Scalar Evaluator::ParseSum() {
+    Scalar v = ParseProduct();
     while (Cur == '+' || Cur == '-') {
         const char op = static_cast<char>(Cur);
         NextChar();
-        CellValue w = ParseProduct();
-        std::optional<CellValue> r = arith(op, v, w);
-        if (!r) {
-            if (traps_ > 0)
+        const Scalar w = ParseProduct();
+        const Scalar r = arith(op, v, w);
+        if (isFault(r)) {
+            // A nested sum (in parentheses or an argument) lies inside some ParseProduct; only
+            // the outermost one, at nesting level 0, has none: it traps here, with the sum
+            // before this step.
+            if (depth_ > 0)
                 return raise();
-            // No ParseProduct encloses this sum: trap here, with the sum before this step.
-            ++traps_;
-            return trap(std::move(v));
+            return trap(v);
         }
-        v = std::move(*r);
+        v = r;
     }
     return v;
 }
 
 // product := power { ("*" | "/") power }, holding the fault trap
-CellValue Evaluator::ParseProduct() {
-    ++traps_;
-    CellValue first = ParsePower();
+Scalar Evaluator::ParseProduct() {
+    const Scalar v = ParsePower();
     if (faulted_)
-        return trap(CellValue::Empty());
-    CellValue v = std::move(first);
+        return trap({});
+    if (Cur != '*' && Cur != '/')
+        return v; // the common case, kept short: a product of one power
+    return productSteps(v);
+}
+
+// The steps "*" power and "/" power of a product whose first power is v; ParseProduct's trap.
+Scalar Evaluator::productSteps(Scalar v) {
     while (Cur == '*' || Cur == '/') {
         const char op = static_cast<char>(Cur);
         NextChar();
-        CellValue w = ParsePower();
+        const Scalar w = ParsePower();
         if (faulted_)
-            return trap(std::move(v));
-        std::optional<CellValue> r = op == '*' ? arith(op, w, v) : arith(op, v, w);
-        if (!r)
-            return trap(std::move(v));
-        v = std::move(*r);
+            return trap(v);
+        const Scalar r = arith(op, v, w);
+        if (isFault(r))
+            return trap(v);
+        v = r;
     }
-    --traps_;
     return v;
 }
 
 // The power after a leading "-" or a "^", one nesting level deeper.
-CellValue Evaluator::innerPower() {
+Scalar Evaluator::innerPower() {
     NextChar();
     const NestingLevel level(depth_);
     if (!level.ok())
@@ -227,99 +287,130 @@ CellValue Evaluator::innerPower() {
     return ParsePower();
 }
 
+// The sum after the "(" of parentheses or of a function's argument, one nesting level deeper.
+Scalar Evaluator::innerSum() {
+    NextChar();
+    const NestingLevel level(depth_);
+    if (!level.ok())
+        return raise();
+    return ParseSum();
+}
+
 // power := ( "-" power | primary ) { "^" power }
-CellValue Evaluator::ParsePower() {
-    CellValue v;
-    if (Cur == '-') {
-        CellValue w = innerPower();
+Scalar Evaluator::ParsePower() {
+    Scalar v;
+    std::size_t end = Pos - 1;
+    if (double x = 0; shortNumber(Text, end, x)) {
+        // the short path: all of the operand read at once, as ParsePrimary would read it
+        moveTo(end);
+        v = number(x);
+    } else if (Cur == '-') {
+        const Scalar w = innerPower();
         if (faulted_)
             return w;
-        v = w.isUndefined() ? w : CellValue::Number(-num(w));
+        v = w.kind == Kind::Undefined ? w : number(-w.number);
     } else {
         v = ParsePrimary();
         if (faulted_)
             return v;
     }
     while (Cur == '^') {
-        CellValue w = innerPower();
+        const Scalar w = innerPower();
         if (faulted_)
             return w;
-        std::optional<CellValue> r = arith('^', v, w);
-        if (!r)
+        const Scalar r = arith('^', v, w);
+        if (isFault(r))
             return raise();
-        v = std::move(*r);
+        v = r;
     }
     return v;
 }
 
 // primary := "(" sum ")" | operand
-CellValue Evaluator::ParsePrimary() {
+Scalar Evaluator::ParsePrimary() {
     if (Cur != '(')
         return ParseOperand();
-    NextChar();
-    const NestingLevel level(depth_);
-    if (!level.ok())
-        return raise();
-    CellValue v = ParseSum();
+    const Scalar v = innerSum();
     if (faulted_)
         return v;
     if (Cur != ')')
-        return CellValue::Undefined(); // missing ")": no fault
+        return kUndefined; // missing ")": no fault
     NextChar();
     return v;
 }
 
 // The characters from Cur up to one of "+-*/^()" or the end, the first always taken, with the
-// skipped blanks left out. A view into Text unless blanks had to be removed.
-std::string_view Evaluator::collectToken() {
-    const std::size_t start = Pos; // 1-based
-    std::size_t last = Pos;
+// skipped blanks left out; number reads them as they pass. Leaves Pos and Cur as NextChar would
+// after the last one. A view into Text unless blanks had to be removed.
+inline std::string_view Evaluator::collectToken(PlainNumber& number) {
+    if (Cur == kNoChar)
+        return {};
+    const char* const text = Text.data();
+    const std::size_t n = Text.size();
+    PlainNumber read;                  // a local, so that it stays in registers
+    const std::size_t start = Pos - 1; // 0-based index of Cur
+    std::size_t i = start;
+    std::string_view span;
     bool gaps = false; // blanks inside the token
     for (;;) {
-        last = Pos;
-        NextChar();
-        if (Cur == kNoChar || kEndsToken[static_cast<unsigned char>(Cur)])
+        read.add(text[i]);
+        ++i;
+        if (i < n && roleOf(text[i]) == ByteRole::Part)
+            continue; // the common case: the next byte belongs to the token
+        const std::size_t end = i;
+        while (i < n && roleOf(text[i]) == ByteRole::Blank)
+            ++i;
+        if (i == n || endsToken(roleOf(text[i]))) {
+            span = std::string_view(text + start, end - start);
             break;
-        gaps |= Pos != last + 1;
+        }
+        gaps = true;
     }
-    if (start > Text.size())
-        return {};
-    std::string_view span(Text.data() + start - 1, last - start + 1);
-    if (!gaps)
-        return span;
+    moveTo(i);
+    number = read;
+    return gaps ? compacted(span) : span;
+}
+
+// A token's bytes without its blanks.
+std::string_view Evaluator::compacted(std::string_view span) {
     scratch_.clear();
     for (char c : span)
-        if (static_cast<unsigned char>(c) > ' ')
+        if (roleOf(c) != ByteRole::Blank)
             scratch_ += c;
     return scratch_;
 }
 
 // operand := token [ "(" sum ")" ]   (a number, or a call of a function named by the token)
-CellValue Evaluator::ParseOperand() {
-    const std::string_view token = collectToken();
-    if (Cur != '(') {
-        const platform::LeadingNumber n = platform::LeadingNumberOf(token);
-        if (n.overflow)
-            return raise();
-        return CellValue::Number(n.value);
-    }
-    const Function f = lookup(token);
-    NextChar();
-    CellValue v = CellValue::Undefined(); // a name outside the table: the argument is not read
-    if (f != Function::None) {
-        const NestingLevel level(depth_);
-        if (!level.ok())
-            return raise();
-        CellValue arg = ParseSum();
+Scalar Evaluator::ParseOperand() {
+    PlainNumber plain;
+    const std::string_view token = collectToken(plain);
+    if (Cur == '(')
+        return functionCall(token);
+    if (plain.plain())
+        return number(plain.value());
+    const platform::LeadingNumber n = platform::LeadingNumberOf(token);
+    if (n.overflow)
+        return raise();
+    return number(n.value);
+}
+
+// The rest of an operand whose token stands before a "(": the function it names applied to the
+// argument, or Undefined for a name outside the table (whose argument is not read).
+inline Scalar Evaluator::functionCall(std::string_view name) {
+    const Function f = lookup(name);
+    Scalar v = kUndefined;
+    if (f == Function::None) {
+        NextChar();
+    } else {
+        const Scalar arg = innerSum();
         if (faulted_)
             return arg;
-        std::optional<CellValue> r = apply(f, arg);
-        if (!r)
+        v = apply(f, arg);
+        if (isFault(v))
             return raise();
-        v = std::move(*r);
     }
     if (Cur != ')')
-        return CellValue::Undefined();
+        return kUndefined;
     NextChar();
     return v;
 }

@@ -31,6 +31,9 @@ inline constexpr const char* kErrorText = "Error       "; // "Error" and seven b
 // inside any stack, also with sanitizers.
 inline constexpr std::size_t kMaxNesting = 256;
 
+class PlainNumber;
+struct Scalar; // what the grammar computes with (a CellValue without Text), in evaluator.cpp
+
 class Evaluator {
 public:
     std::string Text;   // the cell's content, UTF-8 (any bytes)
@@ -46,21 +49,25 @@ private:
     int Cur = kNoChar;   // the current byte (0..255), or kNoChar
 
     std::size_t depth_ = 0; // current nesting level, at most kMaxNesting
-    std::size_t traps_ = 0; // active ParseProduct calls, each with its trap
     bool faulted_ = false;  // a fault is on its way out to the innermost trap
     std::string scratch_;   // a token with skipped blanks, compacted (reused, no allocation)
 
     void NextChar();
-    CellValue ParseSum();
-    CellValue ParseProduct();
-    CellValue ParsePower();
-    CellValue ParsePrimary();
-    CellValue ParseOperand();
-    CellValue innerPower();
+    void moveTo(std::size_t index);
+    Scalar ParseSum();
+    Scalar ParseProduct();
+    Scalar productSteps(Scalar v);
+    Scalar ParsePower();
+    Scalar ParsePrimary();
+    Scalar ParseOperand();
+    Scalar innerPower();
+    Scalar innerSum();
+    inline Scalar functionCall(std::string_view name); // inline: one caller, in evaluator.cpp
 
-    CellValue raise();
-    CellValue trap(CellValue v);
-    std::string_view collectToken();
+    Scalar raise();
+    Scalar trap(Scalar v);
+    inline std::string_view collectToken(PlainNumber& number); // likewise
+    std::string_view compacted(std::string_view span);
 };
 
 } // namespace kalnor

@@ -57,24 +57,26 @@ int hexDigit(char c) {
     return -1;
 }
 
+// The digits after "&H" / "&O"; the length counts the prefix.
 LeadingNumber hexNumber(std::string_view digits) {
     size_t n = 0;
     while (n < digits.size() && hexDigit(digits[n]) >= 0)
         ++n;
     if (n == 0)
         return {};
+    const std::size_t length = 2 + n;
     // Up to 16 digits fit 64 bits exactly; longer runs are rounded by from_chars' hex parser.
     if (n <= 16) {
         std::uint64_t u = 0;
         for (size_t i = 0; i < n; ++i)
             u = u * 16 + static_cast<unsigned>(hexDigit(digits[i]));
-        return {static_cast<double>(u), false};
+        return {static_cast<double>(u), false, length};
     }
     double v = 0;
     auto res = std::from_chars(digits.data(), digits.data() + n, v, std::chars_format::hex);
     if (res.ec == std::errc::result_out_of_range)
-        return {0, true};
-    return {v, false};
+        return {0, true, length};
+    return {v, false, length};
 }
 
 LeadingNumber octalNumber(std::string_view digits) {
@@ -93,11 +95,14 @@ LeadingNumber octalNumber(std::string_view digits) {
         else
             u = u * 8 + d;
     }
+    if (i == 0)
+        return {};
+    const std::size_t length = 2 + i;
     if (!wide)
-        return {static_cast<double>(u), false};
+        return {static_cast<double>(u), false, length};
     if (!std::isfinite(v))
-        return {0, true};
-    return {v, false};
+        return {0, true, length};
+    return {v, false, length};
 }
 
 // Appends the digits of one group-formatted integer part ("1234567" -> "1,234,567").
@@ -112,8 +117,9 @@ void appendGrouped(std::string& out, const std::string& digits) {
 
 // The common short number without an exponent: at most 15 digits, so the digits make an integer
 // below 2^53 and the scale is a power of ten up to 10^15, both exact in a double, and one
-// division rounds correctly. Nothing when the token needs the general reading.
-std::optional<double> shortDecimal(std::string_view t, std::size_t i) {
+// division rounds correctly. Its value is unsigned and its length counts from the token's start.
+// Nothing when the token needs the general reading.
+std::optional<LeadingNumber> shortDecimal(std::string_view t, std::size_t i) {
     constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::uint64_t m = 0;
@@ -136,7 +142,7 @@ std::optional<double> shortDecimal(std::string_view t, std::size_t i) {
     }
     if (digits == 0)
         return std::nullopt;
-    return static_cast<double>(m) / kPow10[decimals];
+    return LeadingNumber{static_cast<double>(m) / kPow10[decimals], false, i};
 }
 
 } // namespace
@@ -180,8 +186,11 @@ LeadingNumber LeadingNumberOf(std::string_view t) {
     if (t.empty() || t[0] != '&') {
         const bool negative = !t.empty() && t[0] == '-';
         const std::size_t start = !t.empty() && (t[0] == '-' || t[0] == '+');
-        if (const std::optional<double> v = shortDecimal(t, start))
-            return {negative ? -*v : *v, false};
+        if (std::optional<LeadingNumber> n = shortDecimal(t, start)) {
+            if (negative)
+                n->value = -n->value;
+            return *n;
+        }
     }
     if (t.size() >= 2 && t[0] == '&') {
         if (t[1] == 'H' || t[1] == 'h')
@@ -272,10 +281,10 @@ LeadingNumber LeadingNumberOf(std::string_view t) {
     }
     if (res.ec == std::errc::result_out_of_range) {
         if (seenNonZero && firstNonZero + exponent > 0)
-            return {0, true};
+            return {0, true, end};
         v = 0;
     }
-    return {negative ? -v : v, false};
+    return {negative ? -v : v, false, end};
 }
 
 std::string FormatGrouped(double v) {

@@ -2,6 +2,7 @@
 // Locale-independent number services: the standard number-to-text conversion, the leading-number
 // conversion of a token, and the grouped pattern "####,###,###.######". Standard library only
 // (std::to_chars / std::from_chars), so the result never depends on the C or Qt locale.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,10 @@ namespace kalnor::platform {
 std::string NumberToText(double v);
 
 struct LeadingNumber {
-    double value = 0;      // 0 when the token has no leading number, and on overflow
-    bool overflow = false; // the number does not fit a double (1e400)
+    double value = 0;       // 0 when the token has no leading number, and on overflow
+    bool overflow = false;  // the number does not fit a double (1e400)
+    std::size_t length = 0; // characters of the token the number takes, sign, prefix and
+                            // exponent included; 0 when the token has no leading number
 };
 
 // The leading number of a token: optional sign, digits with at most one ".", an optional exponent
@@ -25,6 +28,8 @@ struct LeadingNumber {
 // "&H" and "&O" read an unsigned integer of any length: there is no 32-bit wrap-around
 // (&HFFFFFFFF is 4294967295, never -1); beyond 2^64 the value is the nearest double (octal:
 // accumulated in double precision), and beyond the double range it is an overflow.
+// "1e" and "1e+" read as 1 with a length of 1: an exponent without digits is not part of the
+// number.
 LeadingNumber LeadingNumberOf(std::string_view token);
 
 // The pattern "####,###,###.######": integer digits grouped by three with ",", at most six

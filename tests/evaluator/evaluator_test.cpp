@@ -168,6 +168,28 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"=." + std::string(400, '0') + "1", N(0), false}, Case{"=1/1e300/1e300", N(0), false},
         Case{"=(1/1e300)^2", N(0), false}));
 
+// A plain number (at most 15 digits and one ".") is read in a quicker way than other tokens; the
+// value must be the one the leading-number conversion gives, whichever way the token takes.
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, EvaluatorTable,
+    testing::Values(
+        Case{"=123.456", N(123.456), false}, Case{"=0.1+0.2", N(0.1 + 0.2), false},
+        Case{"=.5*4", N(2), false}, Case{"=5.*2", N(10), false},
+        Case{"=999999999999999+1", N(1e15), false},
+        Case{"=0.00000000000001", N(0.00000000000001), false},
+        // 16 digits: their integer is beyond 2^53, so dividing it would round twice
+        Case{"=974185863668606.5", N(974185863668606.5), false},
+        Case{"=0.000000000000001", N(0.000000000000001), false},
+        Case{"=00000000000000012", N(12), false},
+        // blanks after a number, and inside one (the same token with its blanks left out)
+        Case{"=1 + 2", N(3), false}, Case{"=12 \t ^ 2", N(144), false},
+        Case{"=1 2.5 + 1", N(13.5), false},
+        Case{"=97418586366860 6.5", N(974185863668606.5), false},
+        // what follows a number can make it another token
+        Case{"=12abc+1", N(13), false}, Case{"=2.5e1*2", N(50), false},
+        Case{"=1.5.2+1", N(2.5), false}, Case{"=2 (3)", kUndefined, false},
+        Case{"=1 2(3)", kUndefined, false}, Case{"=2(3)+1", kUndefined, false}));
+
 TEST(Evaluator, FlagsStayUntilTheHostClearsThem) {
     Evaluator e;
     e.Text = "=1/0";

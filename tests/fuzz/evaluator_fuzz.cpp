@@ -1,8 +1,11 @@
-// libFuzzer target: arbitrary bytes as a formula, then the number services on what comes out.
+// libFuzzer target: arbitrary bytes as a formula, then the number services on what comes out, and
+// the evaluator's quick reading of plain numbers against the leading-number conversion.
 // Any broken invariant aborts, which libFuzzer reports as a crash with the input saved.
 #include "evaluator/evaluator.h"
+#include "evaluator/plainnumber.h"
 #include "platform/numbers.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +61,8 @@ void checkNumberServices(double v) {
     if (back.overflow) // 15 digits of a value next to the largest double round above it
         check(std::fabs(v) > 1.797693134862315e308, "standard text reads back without overflow");
     else
-        check(kalnor::platform::NumberToText(back.value) == t, "standard text reads back to itself");
+        check(kalnor::platform::NumberToText(back.value) == t,
+              "standard text reads back to itself");
 
     const std::string g = kalnor::platform::FormatGrouped(v);
     const std::size_t point = g.find('.');
@@ -78,6 +82,56 @@ void checkNumberServices(double v) {
     const double r = kalnor::platform::LeadingNumberOf(plain).value;
     check(std::fabs(r - v) <= 5.000001e-7 + 1e-14 * std::fabs(v),
           "grouped text is the value rounded to six decimals");
+}
+
+bool sameDouble(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Whatever the evaluator reads as a plain number must be the very double the leading-number
+// conversion reads from the same characters.
+void checkPlainNumbers(std::string_view bytes) {
+    // The bytes as they stand: the run reader on what it takes.
+    std::size_t end = 0;
+    if (double v = 0; kalnor::PlainNumber::read(bytes, end, v)) {
+        const kalnor::platform::LeadingNumber n =
+            kalnor::platform::LeadingNumberOf(bytes.substr(0, end));
+        check(!n.overflow && n.length == end && sameDouble(v, n.value),
+              "a plain number's run reads as its leading number");
+    }
+
+    // Most random bytes are no number at all: the bytes mapped onto the characters of numbers
+    // (and a blank, and letters that make an exponent or end a number) give mostly plain ones.
+    constexpr std::string_view kNumberBytes = "0123456789.0123456789. eEx";
+    std::string token, compact;
+    for (unsigned char c : bytes) {
+        token += kNumberBytes[c % kNumberBytes.size()];
+        if (token.back() != ' ')
+            compact += token.back();
+    }
+    const kalnor::platform::LeadingNumber n = kalnor::platform::LeadingNumberOf(compact);
+
+    kalnor::PlainNumber collected;
+    for (char c : compact)
+        collected.add(c);
+    if (collected.plain())
+        check(!n.overflow && sameDouble(collected.value(), n.value),
+              "a plain token read as it is collected reads as its leading number");
+    end = 0;
+    if (double v = 0; kalnor::PlainNumber::read(compact, end, v) && end == compact.size())
+        check(collected.plain() && sameDouble(v, collected.value()),
+              "both plain-number readers agree on a whole token");
+
+    // The evaluator on the token as a formula, whichever way it takes: blanks are left out, and
+    // there is no operator, so all of it is one operand whose value is its leading number.
+    Evaluator e;
+    e.Text = "=" + token;
+    const CellValue v = e.Value();
+    if (n.overflow)
+        check(v.isEmpty() && e.FlgErr == kalnor::kFlagErr, "an overflowing number is a fault");
+    else
+        check(v.isNumber() && sameDouble(v.number(), n.value) && e.FlgErr.empty(),
+              "a formula of one number reads as its leading number");
 }
 
 } // namespace
@@ -117,5 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(std::isfinite(n.value), "a leading number is finite");
     check(!n.overflow || n.value == 0, "an overflow reads as 0");
     checkNumberServices(n.value);
+
+    checkPlainNumbers(bytes);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -52,53 +53,55 @@ TEST(LeadingNumberOf, Table) {
     struct Case {
         const char* token;
         double value;
+        std::size_t length; // what the number takes of the token
     };
     const Case cases[] = {
-        {"", 0},
-        {"abc", 0},
-        {"12", 12},
-        {"-12", -12},
-        {"+5", 5},
-        {"--5", 0},
-        {".5", 0.5},
-        {"-.5", -0.5},
-        {"5.", 5},
-        {".", 0},
-        {"-", 0},
-        {"1.5.2", 1.5},
-        {"12abc", 12},
-        {"1e3", 1000},
-        {"1E-3", 0.001},
-        {"2.5e+2", 250},
-        {"1d3", 1000},
-        {"1D-3", 0.001},
-        {"2.5d+2x", 250},
-        {"1e", 1},
-        {"1e+", 1},
-        {"1ex", 1},
-        {"1.5E3.4", 1500},
-        {"1e-400", 0},
-        {"0e99999", 0},
-        {"0.1e-5000", 0},
-        {"&H10", 16},
-        {"&hff", 255},
-        {"&HFFFFFFFF", 4294967295.0},
-        {"&H7FFFFFFF1", 34359738353.0},
-        {"&H1FFFFFFFFFFFFFFFF", 36893488147419103232.0}, // 2^65 - 1, rounded
-        {"&H", 0},
-        {"&HG", 0},
-        {"&H1G", 1},
-        {"&O17", 15},
-        {"&o777", 511},
-        {"&O8", 0},
-        {"&O78", 7},
-        {"&X1", 0},
-        {"-&H10", 0},
+        {"", 0, 0},
+        {"abc", 0, 0},
+        {"12", 12, 2},
+        {"-12", -12, 3},
+        {"+5", 5, 2},
+        {"--5", 0, 0},
+        {".5", 0.5, 2},
+        {"-.5", -0.5, 3},
+        {"5.", 5, 2},
+        {".", 0, 0},
+        {"-", 0, 0},
+        {"1.5.2", 1.5, 3},
+        {"12abc", 12, 2},
+        {"1e3", 1000, 3},
+        {"1E-3", 0.001, 4},
+        {"2.5e+2", 250, 6},
+        {"1d3", 1000, 3},
+        {"1D-3", 0.001, 4},
+        {"2.5d+2x", 250, 6},
+        {"1e", 1, 1},
+        {"1e+", 1, 1},
+        {"1ex", 1, 1},
+        {"1.5E3.4", 1500, 5},
+        {"1e-400", 0, 6},
+        {"0e99999", 0, 7},
+        {"0.1e-5000", 0, 9},
+        {"&H10", 16, 4},
+        {"&hff", 255, 4},
+        {"&HFFFFFFFF", 4294967295.0, 10},
+        {"&H7FFFFFFF1", 34359738353.0, 11},
+        {"&H1FFFFFFFFFFFFFFFF", 36893488147419103232.0, 19}, // 2^65 - 1, rounded
+        {"&H", 0, 0},
+        {"&HG", 0, 0},
+        {"&H1G", 1, 3},
+        {"&O17", 15, 4},
+        {"&o777", 511, 5},
+        {"&O8", 0, 0},
+        {"&O78", 7, 3},
+        {"&X1", 0, 0},
+        {"-&H10", 0, 0},
     };
     for (const Case& c : cases) {
         LeadingNumber n = LeadingNumberOf(c.token);
         EXPECT_EQ(n.value, c.value) << c.token;
         EXPECT_FALSE(n.overflow) << c.token;
+        EXPECT_EQ(n.length, c.length) << c.token;
     }
 }
 
@@ -118,8 +121,10 @@ TEST(LeadingNumberOf, ShortDecimalsReadCorrectlyRounded) {
         if (*sign == '-')
             expected = -expected;
         const std::string token = sign + number + (random() % 2 ? "x" : "");
-        const double v = LeadingNumberOf(token).value;
+        const LeadingNumber read = LeadingNumberOf(token);
+        const double v = read.value;
         ASSERT_EQ(v, expected) << token;
+        ASSERT_EQ(read.length, std::strlen(sign) + number.size()) << token;
         ASSERT_EQ(std::signbit(v), std::signbit(expected)) << token;
     }
 }
@@ -139,6 +144,7 @@ TEST(LeadingNumberOf, OverflowIsReportedNotInfinity) {
         LeadingNumber n = LeadingNumberOf(t);
         EXPECT_TRUE(n.overflow) << t;
         EXPECT_EQ(n.value, 0) << t;
+        EXPECT_EQ(n.length, t.size()) << t;
     }
     EXPECT_FALSE(LeadingNumberOf("1.7976931348623157e308").overflow);
 }
