@@ -51,10 +51,10 @@ install:
 	cmake --build --preset release -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install build/release
 
-# Removes exactly the files the last install wrote (build/release/install_manifest.txt), then
-# the program's own folders if they are left empty.
+# Removes exactly the files the last install wrote (build/release/install_manifest.txt; give
+# the same DESTDIR), then the program's own folders if they are left empty.
 uninstall:
-	@scripts/uninstall build/release/install_manifest.txt
+	@DESTDIR="$(DESTDIR)" scripts/uninstall build/release/install_manifest.txt
 
 clean:
 	rm -rf build
