@@ -1,39 +1,60 @@
 # kalnor: the commands a newcomer uses. See README.md.
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all run test bench fuzz package deps release clean
+.PHONY: all run release test bench fuzz package install uninstall clean
 
 all: release
 
-deps:
-	@scripts/deps
-
-release: deps
+# The program alone: Release, without the tests and benchmarks.
+release:
+	@scripts/deps run
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
 run: release
 	build/release/bin/kalnor
 
-test: deps
+test:
+	@scripts/deps test
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
 bench:
 	@scripts/deps bench
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS)
 	scripts/bench
 
-fuzz: deps
+fuzz:
+	@scripts/deps fuzz
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/fuzz $(FUZZ_SECONDS)
 
-package: release
-	cd build/release && cpack -G DEB
+# The Debian package, built for /usr: build/package/kalnor_*.deb
+package:
+	@scripts/deps package
+	cmake --preset package >/dev/null
+	cmake --build --preset package -j $(JOBS)
+	cd build/package && cpack -G DEB
+
+# From source into PREFIX (default /usr/local); DESTDIR stages it elsewhere. The prefix is
+# compiled in (an installed copy keeps its settings in the user's folder), so it is set when
+# the program is configured, not only when it is copied.
+install:
+	@scripts/deps run
+	cmake --preset release -DCMAKE_INSTALL_PREFIX="$(PREFIX)" >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install build/release
+
+# Removes exactly the files the last install wrote (build/release/install_manifest.txt; give
+# the same DESTDIR), then the program's own folders if they are left empty.
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/uninstall build/release/install_manifest.txt
 
 clean:
 	rm -rf build

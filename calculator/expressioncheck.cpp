@@ -7,7 +7,7 @@ namespace {
 // Applied row by row, each row seeing what the rows before left, so a typed "0" ends as "*" and a
 // typed "m" as "0".
 struct NumLockRow {
-    char typed1, typed2, becomes;
+    short typed1, typed2, becomes;
 };
 constexpr NumLockRow kNumLock[] = {
     {'j', 'J', '1'}, {'k', 'K', '2'}, {'l', 'L', '3'}, {'u', 'U', '4'}, {'i', 'I', '5'},

@@ -54,7 +54,7 @@ bool QtWindowSystem::SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int
 QString QtWindowSystem::HelpPageFor(const QString& helpFile) {
     QFileInfo hlp(helpFile);
     const QString name = hlp.completeBaseName() + QStringLiteral(".html");
-    const QString beside = hlp.dir().filePath(name);
+    QString beside = hlp.dir().filePath(name);
     if (QFileInfo::exists(beside))
         return beside;
     // Installed: <prefix>/bin/kalnor finds <prefix>/share/kalnor/kalnor.html.

@@ -780,8 +780,8 @@ TEST_F(Form1Test, StartUpAddsTheIconBeforeShowingAndAppliesTheInFrontState) {
 TEST_F(Form1Test, FirstStartIsCentredAndMissingPositionKeepsTheDesignPlace) {
     Form1& f = make();
     const QRect screen = f.screen()->geometry();
-    EXPECT_NEAR(f.LeftTwips(), screen.width() * 15 / 2 - f.WidthTwips() / 2, 15);
-    EXPECT_NEAR(f.TopTwips(), screen.height() * 15 / 2 - 800, 15);
+    EXPECT_NEAR(f.LeftTwips(), screen.width() * 15 / 2.0 - f.WidthTwips() / 2.0, 15);
+    EXPECT_NEAR(f.TopTwips(), screen.height() * 15 / 2.0 - 800, 15);
     EXPECT_EQ(ws.positions.at(0).insertAfter, kalnor::platform::HWND_NOTOPMOST);
 
     writeIni("mnu24     =True\r\n");
