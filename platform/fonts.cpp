@@ -6,7 +6,8 @@
 namespace kalnor::platform {
 
 void InstallFontSubstitutions() {
-    const QStringList gothic = {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP"),
+    const QStringList gothic = {QStringLiteral("IPAGothic"),
+                                QStringLiteral("Noto Sans Mono CJK JP"),
                                 QStringLiteral("Noto Sans CJK JP")};
     const QStringList mincho = {QStringLiteral("IPAPMincho"), QStringLiteral("IPAMincho"),
                                 QStringLiteral("Noto Serif CJK JP")};

@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The status strip's weekday names are written out; they must be ICU's Japanese ones.
 TEST(FormatTest, StatusStripWeekdaysAreIcusJapaneseNames) {
     for (int day = 20; day < 27; ++day) {
-        const QString strip = kalnor::platform::Format(D(2026, 12, day), QStringLiteral("yy/mm/dd aaaa"));
+        const QString strip =
+            kalnor::platform::Format(D(2026, 12, day), QStringLiteral("yy/mm/dd aaaa"));
         const QString era = kalnor::platform::Format(D(2026, 12, day), QString::fromUtf8(kEra));
         EXPECT_EQ(strip.section(u' ', 1), era.section(u' ', 1)) << day;
     }
@@ -127,12 +128,12 @@ TEST(DateFromText, RejectsWhatIsNoDate) {
 TEST(SystemClock, ReturnsAValidDateTime) {
     const DateTime now = kalnor::platform::SystemClock()();
     EXPECT_TRUE(kalnor::platform::DateFromText(QStringLiteral("%1/%2/%3 %4:%5:%6")
-                                           .arg(now.Year)
-                                           .arg(now.Month)
-                                           .arg(now.Day)
-                                           .arg(now.Hour)
-                                           .arg(now.Minute)
-                                           .arg(now.Second))
+                                                   .arg(now.Year)
+                                                   .arg(now.Month)
+                                                   .arg(now.Day)
+                                                   .arg(now.Hour)
+                                                   .arg(now.Minute)
+                                                   .arg(now.Second))
                     .has_value());
 }
 

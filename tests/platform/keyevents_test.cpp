@@ -31,19 +31,21 @@ protected:
         other = new QLineEdit(&window);
         other->move(0, 40);
         keys = new kalnor::platform::KeyEvents(box);
-        QObject::connect(keys, &kalnor::platform::KeyEvents::KeyDown, &window, [this](short& c, short& s) {
-            log.push_back("down " + std::to_string(c) + " " + std::to_string(s));
-            if (onDown)
-                onDown(c, s);
-        });
+        QObject::connect(keys, &kalnor::platform::KeyEvents::KeyDown, &window,
+                         [this](short& c, short& s) {
+                             log.push_back("down " + std::to_string(c) + " " + std::to_string(s));
+                             if (onDown)
+                                 onDown(c, s);
+                         });
         QObject::connect(keys, &kalnor::platform::KeyEvents::KeyPress, &window, [this](short& k) {
             log.push_back("press " + std::to_string(k));
             if (onPress)
                 onPress(k);
         });
-        QObject::connect(keys, &kalnor::platform::KeyEvents::KeyUp, &window, [this](short& c, short& s) {
-            log.push_back("up " + std::to_string(c) + " " + std::to_string(s));
-        });
+        QObject::connect(keys, &kalnor::platform::KeyEvents::KeyUp, &window,
+                         [this](short& c, short& s) {
+                             log.push_back("up " + std::to_string(c) + " " + std::to_string(s));
+                         });
         window.show();
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -11,8 +11,8 @@ namespace {
 
 // Every picture the windows load by resource path.
 const char* const kPictures[] = {
-    ":/icons/menu.svg",  ":/icons/date.svg",   ":/icons/paste.svg",
-    ":/icons/copy.svg",  ":/icons/kalnor.svg", ":/icons/hizuke.svg",
+    ":/icons/menu.svg", ":/icons/date.svg",   ":/icons/paste.svg",
+    ":/icons/copy.svg", ":/icons/kalnor.svg", ":/icons/hizuke.svg",
 };
 
 // Share of pixels that are not fully transparent when rendered at size x size.
@@ -76,4 +76,4 @@ TEST(ResourcesTest, HelpPageLinksReachTheirSectionsAndSaysWindowPlainly) {
     EXPECT_FALSE(page.contains(QStringLiteral("窓")));
 }
 
-}  // namespace
+} // namespace
