@@ -109,7 +109,7 @@ QString PrivateLockFolder(bool make) {
     QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
     if (!QDir::isAbsolutePath(cache))
         cache = QDir::homePath() + QStringLiteral("/.cache");
-    const QString folder = QDir::cleanPath(cache + QStringLiteral("/kalnor"));
+    QString folder = QDir::cleanPath(cache + QStringLiteral("/kalnor"));
     const QByteArray f = QFile::encodeName(folder);
     struct stat st {};
     if (::lstat(f.constData(), &st) != 0) {

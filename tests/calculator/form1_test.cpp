@@ -1055,8 +1055,10 @@ TEST_F(Form1Test, PositionBeyondAnyIntIsCentred) {
                 (QByteArray(key).startsWith("Top") ? "Left      =15\r\n" : "Top       =15\r\n"));
             Form1& f = make();
             const QRect screen = f.screen()->geometry();
-            EXPECT_NEAR(f.LeftTwips(), screen.width() * 15 / 2 - f.WidthTwips() / 2, 15);
-            EXPECT_NEAR(f.TopTwips(), screen.height() * 15 / 2 - 800, 15);
+            const int centredLeft = screen.width() * 15 / 2 - f.WidthTwips() / 2;
+            const int centredTop = screen.height() * 15 / 2 - 800;
+            EXPECT_NEAR(f.LeftTwips(), centredLeft, 15);
+            EXPECT_NEAR(f.TopTwips(), centredTop, 15);
         }
     }
 }
