@@ -1,6 +1,7 @@
 #pragma once
-// The desktop services on Qt: stay-on-top window hint, QSystemTrayIcon, QLockFile, QMessageBox,
-// the clipboard and the desktop's handler for the help page.
+// The desktop services on Qt: the in-front state of the native window, QSystemTrayIcon (and on
+// X11 a watch on the notification area), QLockFile, QMessageBox, the clipboard and the desktop's
+// handler for the help page.
 #include "platform/windowsystem.h"
 
 #include <QObject>
@@ -12,6 +13,8 @@
 class QLockFile;
 
 namespace kalnor::platform {
+
+class X11TrayWatcher;
 
 class QtWindowSystem : public QObject, public WindowSystem {
     Q_OBJECT
@@ -26,6 +29,7 @@ public:
     bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) override;
     void SetTrayMenu(QMenu* menu) override;
     bool TrayAvailable() override;
+    void SetTrayGoneHandler(std::function<void()> handler) override;
     bool PrevInstance() override;
     void MsgBox(const QString& prompt) override;
     void AppActivate(const QString& title) override;
@@ -40,10 +44,13 @@ public:
     static QString HelpPageFor(const QString& helpFile);
 
 private:
+    void setInFront(QWidget* window, bool onTop);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
 
     std::unique_ptr<QLockFile> instanceLock_;
-    std::unique_ptr<QSystemTrayIcon> tray_;
+    QSystemTrayIcon* tray_ = nullptr; // a child, so that it can be found and driven in tests
+    std::function<void()> trayGone_;
+    std::unique_ptr<X11TrayWatcher> trayWatcher_;
     QPointer<QWidget> trayTarget_;
     QPointer<QMenu> trayMenu_;
 };

@@ -576,8 +576,8 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(ws.trayShown);
     // The icon's messages arrive as mouse moves on picRespond, x being the message.
-    QMouseEvent move(QEvent::MouseMove, QPointF(kalnor::platform::WM_MOUSEMOVE, 0), QPointF(), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(kalnor::platform::WM_MOUSEMOVE, 0), QPointF(),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(f.picRespond, &move);
     EXPECT_FALSE(f.isVisible());
     QMouseEvent click(QEvent::MouseMove, QPointF(kalnor::platform::WM_LBUTTONDOWN, 0), QPointF(),
@@ -588,6 +588,28 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     f.picRespond_MouseMove(0, 0, kalnor::platform::WM_RBUTTONDOWN, 0);
     EXPECT_TRUE(f.mnuPopup1->isVisible());
     f.mnuPopup1->hide();
+}
+
+TEST_F(Form1Test, WhenTheNotificationAreaGoesAHiddenWindowShowsAgain) {
+    for (bool closedIntoTheTray : {false, true}) {
+        SCOPED_TRACE(closedIntoTheTray);
+        writeIni(closedIntoTheTray ? "mnu22     =True\r\n" : "mnu21     =True\r\n");
+        Form1& f = make();
+        if (closedIntoTheTray)
+            f.close();
+        ASSERT_FALSE(f.isVisible());
+        ASSERT_TRUE(ws.trayGone);
+        ws.calls.clear();
+        ws.trayGone();
+        EXPECT_TRUE(f.isVisible());
+        // A shown window is left as it is.
+        ws.trayGone();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(ws.calls.isEmpty());
+    }
+    // Once the window is gone, the call reaches nothing.
+    form.reset();
+    ws.trayGone();
 }
 
 TEST_F(Form1Test, WithoutANotificationAreaTheWindowNeverHides) {

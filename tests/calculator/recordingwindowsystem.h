@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     QStringList calls; // one line per call, in order
 
@@ -20,6 +22,7 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     bool trayShown = false;
     bool otherCopyRunning = false;
     bool trayAvailable = true;
+    std::function<void()> trayGone; // what the window asked to be called when the tray goes
     QString clipboard;
     QString appPath;
     QString configPath;
@@ -36,15 +39,19 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
         calls << QStringLiteral("WinHelpA");
         return true;
     }
-    bool Shell_NotifyIconA(unsigned message, const kalnor::platform::NOTIFYICONDATA& data) override {
+    bool Shell_NotifyIconA(unsigned message,
+                           const kalnor::platform::NOTIFYICONDATA& data) override {
         lastTray = data;
         calls << (message == kalnor::platform::NIM_ADD ? QStringLiteral("NIM_ADD")
-                                               : QStringLiteral("NIM_DELETE"));
+                                                       : QStringLiteral("NIM_DELETE"));
         trayShown = message == kalnor::platform::NIM_ADD;
         return true;
     }
     void SetTrayMenu(QMenu*) override {}
     bool TrayAvailable() override { return trayAvailable; }
+    void SetTrayGoneHandler(std::function<void()> handler) override {
+        trayGone = std::move(handler);
+    }
     bool PrevInstance() override { return otherCopyRunning; }
     void MsgBox(const QString& prompt) override { calls << QStringLiteral("MsgBox ") + prompt; }
     void AppActivate(const QString& title) override {
