@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Drives the real kalnor binary on its own X server under a real window manager (openbox), as a
 # person would: typing with xdotool, reading the clipboard with xclip.
-#   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE
-# CASE: calculate | instance | tray | date | infront | infrontstart | endsignal | traygone
+#   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
+# CASE: calculate | instance | tray | date | infront | infrontstart | endsignal | traygone |
+#       session
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
 help=$2
 case_name=$3
+session_manager=${4:-}
 
 work=$(mktemp -d)
 pids=()
@@ -33,7 +35,8 @@ cp "$binary" "$work/bin/kalnor"
 cp "$help" "$work/bin/kalnor.html"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
 export ASAN_OPTIONS=detect_leaks=0
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# Never the desktop's own session manager or compositor.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
 
 # A display number the server picks itself, so that parallel runs never collide, and a cookie of
 # our own, so that no program of another run that outlived its server can reach this one (the
@@ -268,6 +271,44 @@ traygone)
     kill -9 "$trayer_pid"
     wait_window "$caption" 10 >/dev/null
     kill -0 "$last_pid" || fail "the program ended"
+    ;;
+session)
+    # A save of the session writes the settings and the program runs on; the end of the session
+    # (the save for the logout, then the session manager's "die") ends it within a second, also
+    # when a close would only hide it in the notification area.
+    [ -x "$session_manager" ] || fail "no session manager given"
+    start_trayer
+    ini_file False True False False False >"$work/bin/kalnor.ini"
+    coproc manager { "$session_manager"; }
+    pids+=("$manager_PID")
+    expect_manager() {
+        local line=
+        read -r -t 10 -u "${manager[0]}" line || true
+        [ "$line" = "$1" ] || fail "the session manager said '$line', not '$1'"
+    }
+    read -r -t 10 -u "${manager[0]}" address || fail "the session manager did not start"
+    export SESSION_MANAGER=$address
+    start_kalnor
+    unset SESSION_MANAGER
+    expect_manager registered
+    win=$(wait_window "$caption")
+    focus "$win"
+    toggle_option 3
+    echo save >&"${manager[1]}"
+    expect_manager saved
+    grep -q 'mnu24     =True' "$work/bin/kalnor.ini" || fail "a save did not write the settings"
+    sleep 0.5
+    kill -0 "$last_pid" || fail "a save of the session ended the program"
+    [ "$(visible_window "$caption")" = "$win" ] || fail "a save of the session hid the window"
+    toggle_option 3
+    echo logout >&"${manager[1]}"
+    expect_manager saved
+    echo die >&"${manager[1]}"
+    wait_for "! kill -0 $last_pid" 1 || fail "still running a second after the session ended"
+    status=0
+    wait "$last_pid" || status=$?
+    [ "$status" = 0 ] || fail "exit status $status at the end of the session"
+    grep -q 'mnu24     =False' "$work/bin/kalnor.ini" || fail "the session's end did not write"
     ;;
 *)
     fail "unknown case"
