@@ -122,6 +122,7 @@ public:
     void mnu3_Click();
     void picRespond_MouseMove(int Button, int Shift, float X, float Y);
     void SessionEnding(); // the desktop session ends: write the settings and end
+    void TrayGone();      // the notification area went away: a window hidden there shows again
 
     // Window geometry in twips (left and top of the frame, outer width and height).
     int LeftTwips() const;

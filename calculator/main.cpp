@@ -1,5 +1,6 @@
 // kalnor: the program starts by loading its main window.
 #include "calculator/form1.h"
+#include "platform/endsignals.h"
 #include "platform/fonts.h"
 #include "platform/instancelock.h"
 #include "platform/qtwindowsystem.h"
@@ -7,8 +8,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QSessionManager>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -23,12 +26,30 @@ void PreferX11OnWayland() {
         setenv("QT_QPA_PLATFORM", "xcb", 0);
 }
 
+// The session manager's "die" (the session really ends) reaches the program as the
+// application's Quit event. Qt would close the windows one by one, and a resident window only
+// hides: it ends as at the end of the session instead.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    std::function<void()> sessionEnds;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Quit && sessionEnds) {
+            sessionEnds();
+            return true;
+        }
+        return QApplication::event(e);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     PreferX11OnWayland();
     kalnor::platform::QuietRuntimeFolderNotices();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     kalnor::platform::InstallQtJapanese(app);
     QApplication::setApplicationName(QStringLiteral("kalnor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kalnor.kalnor"));
@@ -43,8 +64,16 @@ int main(int argc, char** argv) {
     kalnor::Form1 form(ws, kalnor::platform::SystemClock());
     if (!form.Form_Load())
         return 0;
-    // The end of the desktop session writes the settings and ends at once.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+    // The session manager saves (a checkpoint, or the first step of a logout that may still be
+    // cancelled): the settings are written and the program runs on.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, &kalnor::Form1::IniWrite);
+    app.sessionEnds = [&form] { form.SessionEnding(); };
+    // SIGTERM and SIGHUP (a logout without a session manager, kill, a service stop) end the
+    // program as the end of the session does: the settings written first.
+    kalnor::platform::EndSignals endSignals;
+    QObject::connect(&endSignals, &kalnor::platform::EndSignals::received, &form,
                      &kalnor::Form1::SessionEnding);
-    return app.exec();
+    const int code = app.exec();
+    app.sessionEnds = nullptr;
+    return code;
 }

@@ -65,6 +65,10 @@ bool Form1::Form_Load() {
                 std::min<size_t>(tip.size(), TrayIconData.szTip.size() - 1));
     ws_.SetTrayMenu(mnuPopup1);
     ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
+    ws_.SetTrayGoneHandler([form = QPointer<Form1>(this)] {
+        if (form)
+            form->TrayGone();
+    });
 
     show();
     NumTextBox1->setText(kEngineZero);
@@ -211,6 +215,12 @@ void Form1::mnu12_Click() {
         IniWrite();
         ws_.End();
     }
+}
+
+void Form1::TrayGone() {
+    // Hidden in the notification area, the window would now be out of reach.
+    if (!isVisible())
+        show();
 }
 
 void Form1::picRespond_MouseMove(int, int, float X, float) {

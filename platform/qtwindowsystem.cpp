@@ -2,6 +2,7 @@
 
 #include "platform/helpwindow.h"
 #include "platform/twips.h"
+#include "platform/x11desktop.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +16,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
+#include <QWindow>
+
+#include <utility>
 
 namespace kalnor::platform {
 
@@ -27,28 +31,32 @@ bool QtWindowSystem::SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int
                                   unsigned uFlags) {
     if (!hWnd)
         return false;
-    const bool wasVisible = hWnd->isVisible();
-    const bool onTop = hWndInsertAfter == HWND_TOPMOST;
-    if (hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == HWND_NOTOPMOST) {
-        if (hWnd->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
-            // Changing the hint re-creates the native window, which hides it.
-            hWnd->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        }
-    }
+    if (hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == HWND_NOTOPMOST)
+        setInFront(hWnd, hWndInsertAfter == HWND_TOPMOST);
     if (!(uFlags & SWP_NOMOVE))
         hWnd->move(X, Y);
     if (!(uFlags & SWP_NOSIZE)) {
         const int tx = TwipsPerPixelX(hWnd), ty = TwipsPerPixelY(hWnd);
         hWnd->resize(cx - kFrameWidthTwips / tx, cy - kFrameHeightTwips / ty);
     }
-    if ((uFlags & SWP_SHOWWINDOW) || wasVisible) {
-        const bool noActivate = uFlags & SWP_NOACTIVATE;
-        const bool had = hWnd->testAttribute(Qt::WA_ShowWithoutActivating);
-        hWnd->setAttribute(Qt::WA_ShowWithoutActivating, noActivate || had);
-        hWnd->show();
-        hWnd->setAttribute(Qt::WA_ShowWithoutActivating, had);
-    }
+    // Whether the window shows is the window's own business: a window hidden in the
+    // notification area stays hidden, and a shown one is neither shown afresh nor activated.
     return true;
+}
+
+void QtWindowSystem::setInFront(QWidget* window, bool onTop) {
+    Qt::WindowFlags flags = window->windowFlags();
+    if (flags.testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    // QWidget::setWindowFlags would re-create the native window, which unmaps it and maps it
+    // again without the keyboard. The widget's flags are changed without telling the window
+    // system, and the native window's flags in place: on X11 Qt then asks the window manager for
+    // the state (_NET_WM_STATE_ABOVE through a message to the root window) and leaves the window
+    // mapped, active and focused as it was; a hidden window gets the state when it is shown.
+    window->overrideWindowFlags(flags);
+    if (QWindow* native = window->windowHandle())
+        native->setFlags(flags);
 }
 
 QString QtWindowSystem::HelpPageFor(const QString& helpFile) {
@@ -90,7 +98,7 @@ bool QtWindowSystem::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA&
     if (dwMessage == NIM_ADD) {
         if (tray_)
             return false; // already there
-        tray_ = std::make_unique<QSystemTrayIcon>();
+        tray_ = new QSystemTrayIcon(this);
         if (lpData.uFlags & NIF_ICON)
             tray_->setIcon(lpData.hIcon);
         if (lpData.uFlags & NIF_TIP)
@@ -98,7 +106,7 @@ bool QtWindowSystem::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA&
         if (trayMenu_)
             tray_->setContextMenu(trayMenu_);
         trayTarget_ = (lpData.uFlags & NIF_MESSAGE) ? lpData.hWnd : nullptr;
-        connect(tray_.get(), &QSystemTrayIcon::activated, this, &QtWindowSystem::trayActivated);
+        connect(tray_, &QSystemTrayIcon::activated, this, &QtWindowSystem::trayActivated);
         tray_->show();
         return true;
     }
@@ -106,7 +114,7 @@ bool QtWindowSystem::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA&
         if (!tray_)
             return false;
         tray_->hide();
-        tray_.reset();
+        delete std::exchange(tray_, nullptr);
         return true;
     }
     return false;
@@ -139,6 +147,16 @@ void QtWindowSystem::SetTrayMenu(QMenu* menu) {
 
 bool QtWindowSystem::TrayAvailable() {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtWindowSystem::SetTrayGoneHandler(std::function<void()> handler) {
+    trayGone_ = std::move(handler);
+    if (trayGone_ && !trayWatcher_) {
+        trayWatcher_ = std::make_unique<X11TrayWatcher>([this] {
+            if (trayGone_)
+                trayGone_();
+        });
+    }
 }
 
 bool QtWindowSystem::PrevInstance() {

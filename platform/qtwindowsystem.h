@@ -1,6 +1,7 @@
 #pragma once
-// The desktop services on Qt: stay-on-top window hint, QSystemTrayIcon, the single-instance lock
-// (instancelock.h), QMessageBox, the clipboard and a help window of the program's own.
+// The desktop services on Qt: the in-front state of the native window, QSystemTrayIcon (and on
+// X11 a watch on the notification area), the single-instance lock (instancelock.h), QMessageBox,
+// the clipboard and a help window of the program's own.
 #include "platform/instancelock.h"
 #include "platform/windowsystem.h"
 
@@ -13,6 +14,7 @@
 namespace kalnor::platform {
 
 class HelpWindow;
+class X11TrayWatcher;
 
 class QtWindowSystem : public QObject, public WindowSystem {
     Q_OBJECT
@@ -27,6 +29,7 @@ public:
     bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) override;
     void SetTrayMenu(QMenu* menu) override;
     bool TrayAvailable() override;
+    void SetTrayGoneHandler(std::function<void()> handler) override;
     bool PrevInstance() override;
     bool HoldsInstanceLock() override;
     void MsgBox(const QString& prompt) override;
@@ -43,11 +46,14 @@ public:
     static QString HelpPageFor(const QString& helpFile);
 
 private:
+    void setInFront(QWidget* window, bool onTop);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
 
     InstanceLock instanceLock_;
-    QPointer<HelpWindow> help_; // the one help window, while it is open
-    std::unique_ptr<QSystemTrayIcon> tray_;
+    QPointer<HelpWindow> help_;       // the one help window, while it is open
+    QSystemTrayIcon* tray_ = nullptr; // a child, so that it can be found and driven in tests
+    std::function<void()> trayGone_;
+    std::unique_ptr<X11TrayWatcher> trayWatcher_;
     QPointer<QWidget> trayTarget_;
     QPointer<QMenu> trayMenu_;
 };

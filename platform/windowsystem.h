@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QMenu;
 class QWidget;
@@ -17,7 +18,8 @@ public:
     virtual ~WindowSystem() = default;
 
     // Position (x, y) and outer size (cx, cy) in pixels; hWndInsertAfter HWND_TOPMOST keeps the
-    // window in front, HWND_NOTOPMOST lets it go.
+    // window in front, HWND_NOTOPMOST lets it go. Only the in-front state changes: the window is
+    // neither shown nor activated, and keeps the keyboard focus where it was.
     virtual bool SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int Y, int cx, int cy,
                               unsigned uFlags) = 0;
     // Opens the program's help. The Windows help file does not exist here: the HTML page of the
@@ -29,6 +31,9 @@ public:
     virtual void SetTrayMenu(QMenu* menu) = 0;
     // Whether a notification area exists, so that a hidden window can be brought back.
     virtual bool TrayAvailable() = 0;
+    // Called on the user-interface thread when the notification area goes away (its program quit
+    // or was killed), so that a window hidden there can show itself. Empty: no more calls.
+    virtual void SetTrayGoneHandler(std::function<void()> handler) = 0;
 
     // Another copy of the program is running. The first call decides and holds the claim.
     virtual bool PrevInstance() = 0;

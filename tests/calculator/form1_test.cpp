@@ -826,6 +826,28 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     f.mnuPopup1->hide();
 }
 
+TEST_F(Form1Test, WhenTheNotificationAreaGoesAHiddenWindowShowsAgain) {
+    for (bool closedIntoTheTray : {false, true}) {
+        SCOPED_TRACE(closedIntoTheTray);
+        writeIni(closedIntoTheTray ? "mnu22     =True\r\n" : "mnu21     =True\r\n");
+        Form1& f = make();
+        if (closedIntoTheTray)
+            f.close();
+        ASSERT_FALSE(f.isVisible());
+        ASSERT_TRUE(ws.trayGone);
+        ws.calls.clear();
+        ws.trayGone();
+        EXPECT_TRUE(f.isVisible());
+        // A shown window is left as it is.
+        ws.trayGone();
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(ws.calls.isEmpty());
+    }
+    // Once the window is gone, the call reaches nothing.
+    form.reset();
+    ws.trayGone();
+}
+
 TEST_F(Form1Test, WithoutANotificationAreaTheWindowNeverHides) {
     ws.trayAvailable = false;
     writeIni("mnu21     =True\r\nmnu22     =True\r\n");

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     QStringList calls; // one line per call, in order
 
@@ -20,6 +22,7 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     bool trayShown = false;
     bool otherCopyRunning = false;
     bool trayAvailable = true;
+    std::function<void()> trayGone; // what the window asked to be called when the tray goes
     QString clipboard;
     QString appPath;
     QString configPath;
@@ -46,6 +49,9 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     }
     void SetTrayMenu(QMenu*) override {}
     bool TrayAvailable() override { return trayAvailable; }
+    void SetTrayGoneHandler(std::function<void()> handler) override {
+        trayGone = std::move(handler);
+    }
     bool PrevInstance() override { return otherCopyRunning; }
     bool holdsLock = true;
     bool HoldsInstanceLock() override { return holdsLock && !otherCopyRunning; }

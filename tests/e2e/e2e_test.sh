@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Drives the real kalnor binary on its own X server, as a person would: typing with xdotool,
-# reading the clipboard with xclip.
-#   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE
-# CASE: calculate | instance | tray | date | emptylock | noruntime | installed
+# Drives the real kalnor binary on its own X server under a real window manager (openbox), as a
+# person would: typing with xdotool, reading the clipboard with xclip.
+#   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
+# CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
+#       infrontstart | endsignal | traygone | session
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
 help=$2
 case_name=$3
+session_manager=${4:-}
 
 work=$(mktemp -d)
 pids=()
@@ -21,6 +23,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL ($case_name): $*" >&2
+    [ -s "$work/kalnor.log" ] && sed 's/^/kalnor: /' "$work/kalnor.log" | tail -n 20 >&2
     exit 1
 }
 
@@ -32,11 +35,18 @@ cp "$binary" "$work/bin/kalnor"
 cp "$help" "$work/bin/kalnor.html"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
 export ASAN_OPTIONS=detect_leaks=0
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# Never the desktop's own session manager or compositor.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
 
-# A display number the server picks itself, so that parallel runs never collide.
+# A display number the server picks itself, so that parallel runs never collide, and a cookie of
+# our own, so that no program of another run that outlived its server can reach this one (the
+# server takes every cookie in its file, whatever display the entry names).
+export XAUTHORITY=$work/xauthority
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$fd" -auth "$XAUTHORITY" -screen 0 1280x800x24 -nolisten tcp -noreset \
+    >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 display=
 for _ in $(seq 100); do
@@ -45,6 +55,13 @@ for _ in $(seq 100); do
 done
 [ -n "$display" ] || fail "Xvfb did not start"
 export DISPLAY=:$display
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+
+# A window manager, as on a desktop: it decides focus and stacking, and honours the in-front state.
+# It runs the start-up command once it has taken on the screen and handles events: a window mapped
+# earlier may be missed.
+openbox --sm-disable --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
+pids+=($!)
 
 # waits (up to $2 seconds) until the command succeeds
 wait_for() {
@@ -89,7 +106,45 @@ tray_icon() {
     done
 }
 
+wait_for "[ -e '$work/openbox.ready' ]" 30 || fail "openbox did not start: $(cat "$work/openbox.log")"
+
 clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+
+# Types an expression, calculates and copies; the clipboard then holds the result if the keys
+# reached the expression box.
+calculates() { # EXPRESSION RESULT
+    xdotool key Escape
+    xdotool type --delay 40 "$1"
+    xdotool key Return ctrl+c
+    wait_for "clipboard_is '$2'" 10 ||
+        fail "typed '$1': the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not $2"
+}
+
+active_window() { xdotool getactivewindow 2>/dev/null; }
+is_above() { [[ "$(xprop -id "$1" _NET_WM_STATE 2>/dev/null)" == *_NET_WM_STATE_ABOVE* ]]; }
+
+# The options menu from the keyboard: Ctrl+M opens the menu, O the options, then the entry.
+toggle_option() { # NUMBER_OF_DOWN_KEYS
+    xdotool key ctrl+m
+    sleep 0.3
+    xdotool key o
+    sleep 0.3
+    local i
+    for ((i = 0; i < $1; i++)); do xdotool key Down; done
+    xdotool key Return
+    sleep 0.3
+}
+
+ini_file() { # mnu21 .. mnu25 as True/False, the way the program writes the file
+    printf 'Top       =3000\r\nLeft      =3000\r\nmnu21     =%s\r\nmnu22     =%s\r\nmnu23     =%s\r\nmnu24     =%s\r\nmnu25     =%s\r\n' "$@"
+}
+
+start_trayer() {
+    trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
+    trayer_pid=$!
+    pids+=("$trayer_pid")
+    wait_for "xdotool search --class trayer" 10 || fail "trayer did not start"
+}
 
 caption='かるのる'
 
@@ -189,10 +244,8 @@ instance)
     wait_window "$caption" >/dev/null
     ;;
 tray)
-    # A notification area on the bare server.
-    trayer --edge top --align right --widthtype request --height 24 >"$work/trayer.log" 2>&1 &
-    pids+=($!)
-    wait_for "xdotool search --class trayer" 10 || fail "trayer did not start"
+    # A notification area.
+    start_trayer
     printf 'mnu21     =True\r\nmnu22     =True\r\n' >"$work/bin/kalnor.ini"
     start_kalnor
     # Started hidden: only the icon shows, docked in the notification area.
@@ -220,6 +273,99 @@ date)
 emptylock) case_emptylock ;;
 noruntime) case_noruntime ;;
 installed) case_installed ;;
+infront)
+    # 常に前面に表示 from the menu, on and off: the window stays where it was, stays active, and
+    # the keys typed next arrive in the expression box.
+    start_kalnor
+    win=$(wait_window "$caption")
+    wait_for '[ "$(active_window)" = "$win" ]' 10 || fail "the window did not get the focus"
+    place=$(xdotool getwindowgeometry "$win" | grep Position)
+    toggle_option 0
+    wait_for "is_above $win" 10 || fail "not in front after the option was checked"
+    [ "$(active_window)" = "$win" ] || fail "the window lost the focus when put in front"
+    calculates '1+2' 3
+    toggle_option 0
+    wait_for "! is_above $win" 10 || fail "still in front after the option was cleared"
+    calculates '2*5' 10
+    [ "$(visible_window "$caption")" = "$win" ] || fail "the window was made anew"
+    [ "$(xdotool getwindowgeometry "$win" | grep Position)" = "$place" ] || fail "the window moved"
+    ;;
+infrontstart)
+    # Saved in front: the window starts in front with the focus, and typing works at once.
+    ini_file False False True False False >"$work/bin/kalnor.ini"
+    start_kalnor
+    win=$(wait_window "$caption")
+    wait_for '[ "$(active_window)" = "$win" ]' 10 || fail "the window did not get the focus"
+    calculates '6*7' 42
+    is_above "$win" || fail "not in front although saved so: $(xprop -id "$win" _NET_WM_STATE WM_STATE)"
+    ;;
+endsignal)
+    # SIGTERM and SIGHUP write the settings and end the program cleanly within a second.
+    # The fourth option, 擬似NumLockをＯＮ, is turned on, then off again.
+    for round in 'TERM True' 'HUP False'; do
+        read -r signal expected <<<"$round"
+        start_kalnor
+        win=$(wait_window "$caption")
+        focus "$win"
+        toggle_option 3
+        kill -s "$signal" "$last_pid"
+        wait_for "! kill -0 $last_pid" 1 || fail "still running a second after SIG$signal"
+        status=0
+        wait "$last_pid" || status=$?
+        [ "$status" = 0 ] || fail "SIG$signal: exit status $status"
+        grep -q "mnu24     =$expected" "$work/bin/kalnor.ini" ||
+            fail "SIG$signal: the settings file does not hold mnu24=$expected"
+    done
+    ;;
+traygone)
+    # Hidden in the notification area when the area goes away: the window comes back.
+    start_trayer
+    ini_file True True False False False >"$work/bin/kalnor.ini"
+    start_kalnor
+    wait_for '[ -n "$(tray_icon)" ]' 30 || fail "no tray icon"
+    [ -z "$(visible_window "$caption")" ] || fail "the window shows although started hidden"
+    kill -9 "$trayer_pid"
+    wait_window "$caption" 10 >/dev/null
+    kill -0 "$last_pid" || fail "the program ended"
+    ;;
+session)
+    # A save of the session writes the settings and the program runs on; the end of the session
+    # (the save for the logout, then the session manager's "die") ends it within a second, also
+    # when a close would only hide it in the notification area.
+    [ -x "$session_manager" ] || fail "no session manager given"
+    start_trayer
+    ini_file False True False False False >"$work/bin/kalnor.ini"
+    coproc manager { "$session_manager"; }
+    pids+=("$manager_PID")
+    expect_manager() {
+        local line=
+        read -r -t 10 -u "${manager[0]}" line || true
+        [ "$line" = "$1" ] || fail "the session manager said '$line', not '$1'"
+    }
+    read -r -t 10 -u "${manager[0]}" address || fail "the session manager did not start"
+    export SESSION_MANAGER=$address
+    start_kalnor
+    unset SESSION_MANAGER
+    expect_manager registered
+    win=$(wait_window "$caption")
+    focus "$win"
+    toggle_option 3
+    echo save >&"${manager[1]}"
+    expect_manager saved
+    grep -q 'mnu24     =True' "$work/bin/kalnor.ini" || fail "a save did not write the settings"
+    sleep 0.5
+    kill -0 "$last_pid" || fail "a save of the session ended the program"
+    [ "$(visible_window "$caption")" = "$win" ] || fail "a save of the session hid the window"
+    toggle_option 3
+    echo logout >&"${manager[1]}"
+    expect_manager saved
+    echo die >&"${manager[1]}"
+    wait_for "! kill -0 $last_pid" 1 || fail "still running a second after the session ended"
+    status=0
+    wait "$last_pid" || status=$?
+    [ "$status" = 0 ] || fail "exit status $status at the end of the session"
+    grep -q 'mnu24     =False' "$work/bin/kalnor.ini" || fail "the session's end did not write"
+    ;;
 *)
     fail "unknown case"
     ;;

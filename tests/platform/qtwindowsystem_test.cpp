@@ -1,11 +1,24 @@
-// Where the help call finds its page: beside the executable, or in the installed share folder.
+// The desktop services on Qt: where the help call finds its page, the window-position call, and
+// the notification icon's clicks.
 #include "platform/qtwindowsystem.h"
+#include "platform/twips.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -31,6 +44,147 @@ TEST(HelpPage, FoundBesideTheProgramThenInTheInstalledShareFolder) {
     const QString beside = prefix.filePath(QStringLiteral("bin/kalnor.html"));
     touch(beside);
     EXPECT_EQ(kalnor::platform::QtWindowSystem::HelpPageFor(hlp), beside);
+}
+
+// --- The window-position call: the in-front state alone ----------------------------------
+
+// A top-level window with a text box, shown, and another window to take the activation.
+struct InFrontFixture : ::testing::Test {
+    void SetUp() override {
+        box = new QLineEdit(&window);
+        window.setWindowTitle(QStringLiteral("target"));
+        window.resize(300, 60);
+        window.show();
+        other.setWindowTitle(QStringLiteral("other"));
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    }
+    void activate(QWidget& w) {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    bool onTop() const { return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+    kalnor::platform::QtWindowSystem ws;
+    QWidget window;
+    QLineEdit* box = nullptr;
+    QWidget other;
+};
+
+TEST_F(InFrontFixture, SetsOrClearsTheHintInPlaceWithoutActivating) {
+    using namespace kalnor::platform;
+    const int tx = TwipsPerPixelX(&window), ty = TwipsPerPixelY(&window);
+    struct Row {
+        int insertAfter;
+        bool before, after;
+        QPoint pos;
+        QSize outer;
+    };
+    const Row rows[] = {
+        {HWND_TOPMOST, false, true, {40, 30}, {400, 107}},
+        {HWND_TOPMOST, true, true, {41, 31}, {401, 107}},
+        {HWND_NOTOPMOST, true, false, {0, 0}, {300, 90}},
+        {HWND_NOTOPMOST, false, false, {120, 500}, {293, 107}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.insertAfter << " from " << r.before);
+        window.overrideWindowFlags(
+            window.windowFlags().setFlag(Qt::WindowStaysOnTopHint, r.before));
+        window.windowHandle()->setFlags(window.windowFlags());
+        activate(other);
+        const WId native = window.winId();
+        EXPECT_TRUE(ws.SetWindowPos(&window, r.insertAfter, r.pos.x(), r.pos.y(), r.outer.width(),
+                                    r.outer.height(), SWP_SHOWWINDOW | SWP_NOACTIVATE));
+        EXPECT_EQ(onTop(), r.after);
+        EXPECT_EQ(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), r.after);
+        EXPECT_EQ(window.pos(), r.pos);
+        EXPECT_EQ(window.size(), QSize(r.outer.width() - kFrameWidthTwips / tx,
+                                       r.outer.height() - kFrameHeightTwips / ty));
+        // The same native window, still shown, and the other window keeps the activation.
+        EXPECT_EQ(window.winId(), native);
+        EXPECT_TRUE(window.isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &other);
+    }
+}
+
+TEST_F(InFrontFixture, AnActiveWindowKeepsTheFocusAndAHiddenOneStaysHidden) {
+    using namespace kalnor::platform;
+    activate(window);
+    box->setFocus();
+    for (int after : {HWND_TOPMOST, HWND_NOTOPMOST}) {
+        ws.SetWindowPos(&window, after, window.x(), window.y(), 400, 107, 0x0050);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &window);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+    }
+    window.hide();
+    for (int after : {HWND_TOPMOST, HWND_NOTOPMOST}) {
+        ws.SetWindowPos(&window, after, window.x(), window.y(), 400, 107, 0x0050);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(onTop(), after == HWND_TOPMOST);
+    }
+}
+
+// --- The notification icon's clicks, as the window receives them -------------------------
+
+// Records the x coordinate of every mouse move, which is how the icon's messages arrive.
+struct MessageRecorder : QObject {
+    std::vector<int> messages;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove)
+            messages.push_back(static_cast<int>(static_cast<QMouseEvent*>(e)->position().x()));
+        return false;
+    }
+};
+
+TEST(TrayIcon, ClicksArriveAsMouseMessagesAtTheRecordsWindow) {
+    using namespace kalnor::platform;
+    QtWindowSystem ws;
+    QWidget picRespond;
+    picRespond.setMouseTracking(true);
+    MessageRecorder recorder;
+    picRespond.installEventFilter(&recorder);
+    NOTIFYICONDATA data;
+    data.hWnd = &picRespond;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = WM_MOUSEMOVE;
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    data.hIcon = QIcon(picture);
+    const QByteArray tip = QStringLiteral("数式電卓  【かるのる】").toUtf8();
+    std::memcpy(data.szTip.data(), tip.constData(), tip.size());
+    ASSERT_TRUE(ws.Shell_NotifyIconA(NIM_ADD, data));
+    EXPECT_FALSE(ws.Shell_NotifyIconA(NIM_ADD, data)); // one icon
+    auto* icon = ws.findChild<QSystemTrayIcon*>();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("数式電卓  【かるのる】"));
+
+    const std::pair<QSystemTrayIcon::ActivationReason, std::vector<int>> rows[] = {
+        {QSystemTrayIcon::Trigger, {WM_LBUTTONDOWN}},
+        {QSystemTrayIcon::Context, {WM_RBUTTONDOWN}},
+        {QSystemTrayIcon::DoubleClick, {}},
+        {QSystemTrayIcon::MiddleClick, {}},
+    };
+    for (const auto& [reason, expected] : rows) {
+        SCOPED_TRACE(reason);
+        recorder.messages.clear();
+        emit icon->activated(reason);
+        EXPECT_EQ(recorder.messages, expected);
+    }
+
+    EXPECT_TRUE(ws.Shell_NotifyIconA(NIM_DELETE, data));
+    EXPECT_EQ(ws.findChild<QSystemTrayIcon*>(), nullptr);
+    EXPECT_FALSE(ws.Shell_NotifyIconA(NIM_DELETE, data));
+
+    // Without NIF_MESSAGE the icon reports to nobody.
+    data.uFlags = NIF_ICON | NIF_TIP;
+    ASSERT_TRUE(ws.Shell_NotifyIconA(NIM_ADD, data));
+    recorder.messages.clear();
+    emit ws.findChild<QSystemTrayIcon*>()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(recorder.messages.empty());
 }
 
 } // namespace

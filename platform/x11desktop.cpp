@@ -1,0 +1,99 @@
+#include "platform/x11desktop.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace kalnor::platform {
+
+namespace {
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The screen the display name chose (":0.1" is screen 1); the default screen otherwise.
+int defaultScreen() {
+    char* host = nullptr;
+    int display = 0, screen = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen))
+        screen = 0;
+    std::free(host);
+    return screen;
+}
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+    const Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr),
+        &std::free);
+    return r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_window_t rootOf(xcb_connection_t* c, int screen) {
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem > 0; xcb_screen_next(&it), ++i) {
+        if (i == screen)
+            return it.data->root;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+} // namespace
+
+X11TrayWatcher::X11TrayWatcher(std::function<void()> gone) : gone_(std::move(gone)) {
+    xcb_connection_t* c = qtConnection();
+    if (!c)
+        return;
+    // Qt has negotiated XFixes on its connection already (its clipboard uses it).
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    const int screen = defaultScreen();
+    const xcb_window_t root = rootOf(c, screen);
+    if (!xfixes || !xfixes->present || root == XCB_WINDOW_NONE)
+        return;
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    selection_ = intern(c, name.c_str());
+    if (selection_ == XCB_ATOM_NONE)
+        return;
+    notifyEvent_ = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+    xcb_xfixes_select_selection_input(c, root, selection_,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(c);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    watching_ = true;
+}
+
+X11TrayWatcher::~X11TrayWatcher() {
+    if (watching_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool X11TrayWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != notifyEvent_)
+        return false;
+    const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+    // The owner is none when it gave the selection up, its window was destroyed or its client
+    // closed; another value is a new notification area taking over.
+    if (notify->selection == selection_ && notify->owner == XCB_WINDOW_NONE) {
+        // Called from the event loop, not from inside Qt's event dispatch.
+        QMetaObject::invokeMethod(
+            this, [this] { gone_(); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+} // namespace kalnor::platform
