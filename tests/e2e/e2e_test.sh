@@ -181,11 +181,15 @@ case_installed() {
     cp "$help" "$prefix/share/kalnor/kalnor.html"
     chmod 755 "$work"
     chown 65534:65534 "$user_home"
+    # The ordinary user reaches the display with a copy of the cookie of its own.
+    cp "$XAUTHORITY" "$user_home/.Xauthority"
+    chown 65534:65534 "$user_home/.Xauthority"
     for run in root nobody; do
         if [ $run = root ]; then
             "$prefix/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
         else
             env -u XDG_RUNTIME_DIR HOME="$user_home" XDG_CONFIG_HOME="$user_home/.config" \
+                XAUTHORITY="$user_home/.Xauthority" \
                 setpriv --reuid=65534 --regid=65534 --clear-groups \
                 "$prefix/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
         fi
