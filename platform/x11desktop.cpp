@@ -51,6 +51,7 @@ xcb_window_t rootOf(xcb_connection_t* c, int screen) {
 } // namespace
 
 X11TrayWatcher::X11TrayWatcher(std::function<void()> gone) : gone_(std::move(gone)) {
+    connect(this, &X11TrayWatcher::lost, this, &X11TrayWatcher::callGone, Qt::QueuedConnection);
     xcb_connection_t* c = qtConnection();
     if (!c)
         return;
@@ -79,6 +80,11 @@ X11TrayWatcher::~X11TrayWatcher() {
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
+void X11TrayWatcher::callGone() {
+    if (gone_)
+        gone_();
+}
+
 bool X11TrayWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t")
         return false;
@@ -89,9 +95,7 @@ bool X11TrayWatcher::nativeEventFilter(const QByteArray& eventType, void* messag
     // The owner is none when it gave the selection up, its window was destroyed or its client
     // closed; another value is a new notification area taking over.
     if (notify->selection == selection_ && notify->owner == XCB_WINDOW_NONE) {
-        // Called from the event loop, not from inside Qt's event dispatch.
-        QMetaObject::invokeMethod(
-            this, [this] { gone_(); }, Qt::QueuedConnection);
+        emit lost(); // queued: gone runs from the event loop, not inside Qt's event dispatch
     }
     return false;
 }

@@ -21,7 +21,12 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
+signals:
+    // Raised inside the native event filter; delivered to gone from the event loop.
+    void lost();
+
 private:
+    void callGone();
     std::function<void()> gone_;
     std::uint32_t selection_ = 0;  // the selection's atom
     std::uint8_t notifyEvent_ = 0; // XFixes' first event: SelectionNotify
