@@ -1,4 +1,5 @@
 #include "calculator/settings.h"
+#include "tests/common/filesizelimit.h"
 #include "tests/common/runas.h"
 
 #include <QByteArray>
@@ -225,29 +226,6 @@ TEST_F(SettingsFileTest, WriterCreatesAMissingFolder) {
     EXPECT_EQ(read, designState());
 }
 
-// Lets no file grow beyond a few bytes for as long as it lives: a full disk, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        applied = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool applied = false;
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = SIG_DFL;
-};
-
 TEST_F(SettingsFileTest, FailedWriteLeavesThePreviousFileIntact) {
     const QByteArray old = "Top       =1\r\nLeft      =2\r\nmnu21     =True\r\n";
     putFile(old);
@@ -256,7 +234,7 @@ TEST_F(SettingsFileTest, FailedWriteLeavesThePreviousFileIntact) {
     bool limited = false, written = false;
     {
         // Nothing reports from inside: the test's own output may be a file under the limit too.
-        FileSizeLimit full(16);
+        kalnor::testing::FileSizeLimit full(16);
         limited = full.applied;
         written = limited && kalnor::WriteSettingsFile(path(), s);
     }

@@ -2,6 +2,7 @@
 // lock goes when the runtime folder is missing, unusable or takes no lock.
 #include "platform/instancelock.h"
 #include "platform/qtwindowsystem.h"
+#include "tests/common/filesizelimit.h"
 #include "tests/common/runas.h"
 
 #include <QByteArray>
@@ -307,33 +308,10 @@ TEST(InstanceLock, ARuntimeFolderThatTakesNoLockFallsBackToThePrivateFolder) {
     });
 }
 
-// Lets no file grow beyond `bytes` for as long as it lives: a full disk, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        applied = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool applied = false;
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = SIG_DFL;
-};
-
 TEST(InstanceLock, WhenNoLockCanBeMadeAnywhereItRunsAndSaysSoOnce) {
     LockFolders f;
     const std::string said = stderrOf([] {
-        FileSizeLimit full(0);
+        kalnor::testing::FileSizeLimit full(0);
         ASSERT_TRUE(full.applied);
         InstanceLock lock;
         EXPECT_EQ(lock.claim(), Claim::NoLock);
