@@ -165,9 +165,16 @@ void Form1::buildControls() {
         b->installEventFilter(this);
     }
 
+    // The tick shows an evaluation fault over whatever was written into the result box; it is
+    // armed by such a write and stops once the error text stands.
     Timer1 = new QTimer(this);
     Timer1->setInterval(50);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(Text2, &QLineEdit::textChanged, this, &Form1::errorDisplayMayBeStale);
+    // The date changes at midnight, or when the clock or the time zone does.
+    dateWatch = new platform::DateWatch(this);
+    connect(dateWatch, &platform::DateWatch::DateMayHaveChanged, this, &Form1::updateDate);
+    caretRest = new platform::CaretRest(platform::kCaretRestAfter, this);
 
     Text1->raise();
 }
@@ -277,6 +284,9 @@ void Form1::resizeEvent(QResizeEvent*) {
 void Form1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange)
         Form_Resize();
+    // A window brought back after a long while shows today's date at once.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        updateDate();
     QWidget::changeEvent(event);
 }
 
@@ -317,15 +327,15 @@ void Form1::mousePressEvent(QMouseEvent* event) {
 
 void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!Timer1->isActive()) {
-        Timer1->start();
-        Timer1_Timer();
-    }
+    // What may have changed while hidden shows at once: the error display and the date.
+    Timer1_Timer();
+    dateWatch->start();
 }
 
 void Form1::hideEvent(QHideEvent* event) {
-    // Resident means idle: nothing ticks while the window is hidden.
+    // Resident means idle: nothing wakes while the window is hidden.
     Timer1->stop();
+    dateWatch->stop();
     QWidget::hideEvent(event);
 }
 
@@ -379,12 +389,27 @@ void Form1::Command3_Click() {
 }
 
 void Form1::Timer1_Timer() {
-    // An evaluation fault replaces whatever the result box shows.
+    // An evaluation fault replaces whatever the result box shows: the error text in blue. Only
+    // what differs is written, so that a standing error sends screen readers nothing.
     if (NumTextBox1->FlgErr() == QLatin1String(kFlagErr)) {
-        setResultColour(palette().color(QPalette::Text));
-        Text2->setText(NumTextBox1->ErrMsg());
-        setResultColour(kPendingColour);
+        const QString message = NumTextBox1->ErrMsg();
+        if (Text2->text() != message)
+            Text2->setText(message);
+        if (Text2->palette().color(QPalette::Text) != kPendingColour)
+            setResultColour(kPendingColour);
     }
+    updateDate();
+    // The error text stands (or there is none); the next write to the result box arms the tick.
+    Timer1->stop();
+}
+
+void Form1::errorDisplayMayBeStale() {
+    // Armed once: the tick follows the first write within its 50 ms, however many come after.
+    if (isVisible() && !Timer1->isActive() && NumTextBox1->FlgErr() == QLatin1String(kFlagErr))
+        Timer1->start();
+}
+
+void Form1::updateDate() {
     const platform::DateTime now = clock_();
     if (now.Year != shownDate_.Year || now.Month != shownDate_.Month || now.Day != shownDate_.Day) {
         shownDate_ = now;

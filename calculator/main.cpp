@@ -21,10 +21,18 @@ void PreferX11OnWayland() {
         setenv("QT_QPA_PLATFORM", "xcb", 0);
 }
 
+// A repaint through X shared memory waits for the server first (a round trip that wakes both of
+// Qt's threads), which makes a blinking caret cost five wake-ups a second. For a window this small
+// sending the pixels costs less and wakes nothing.
+void PaintWithoutSharedMemory() {
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     PreferX11OnWayland();
+    PaintWithoutSharedMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kalnor"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kalnor.kalnor"));
