@@ -4,6 +4,7 @@
 #include "datecalc/hizukeform.h"
 #include "platform/fonts.h"
 #include "platform/keyevents.h"
+#include "platform/pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +47,7 @@ QFont sized(const QString& family, double points) {
 
 QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& tip) {
     auto* b = new QPushButton(parent);
-    b->setIcon(QIcon(icon));
+    b->setIcon(platform::Picture(icon));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     b->setFocusPolicy(Qt::TabFocus);
@@ -58,7 +59,7 @@ QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& 
 Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent)
     : QWidget(parent), ws_(ws), clock_(std::move(clock)) {
     setWindowTitle(kCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/kalnor.svg")));
+    setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
     setFont(sized(platform::kPMincho, 14.25));
     updateTwipsPerPixel();
     // Client area of the design; the resize rules widen it to the minimum at the first resize.
@@ -75,7 +76,7 @@ Form1::~Form1() = default;
 void Form1::buildControls() {
     const QFont gothic12 = sized(platform::kGothic, 12);
 
-    Command7 = pictureButton(this, QStringLiteral(":/icons/menu.svg"), kHintMenu);
+    Command7 = pictureButton(this, QStringLiteral("menu"), kHintMenu);
     placeTwips(Command7, 60, 60, 345, 345);
     connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
 
@@ -106,15 +107,15 @@ void Form1::buildControls() {
     Command2->setToolTip(kHintClear);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 
-    Command3 = pictureButton(this, QStringLiteral(":/icons/date.svg"), QStringLiteral("日付計算"));
+    Command3 = pictureButton(this, QStringLiteral("date"), QStringLiteral("日付計算"));
     placeTwips(Command3, 60, 480, 345, 345);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 
-    CmdPaste = pictureButton(this, QStringLiteral(":/icons/paste.svg"), kHintPaste);
+    CmdPaste = pictureButton(this, QStringLiteral("paste"), kHintPaste);
     placeTwips(CmdPaste, 480, 480, 330, 375);
     connect(CmdPaste, &QPushButton::clicked, this, &Form1::CmdPaste_Click);
 
-    CmdCopy = pictureButton(this, QStringLiteral(":/icons/copy.svg"), kHintCopy);
+    CmdCopy = pictureButton(this, QStringLiteral("copy"), kHintCopy);
     placeTwips(CmdCopy, 840, 480, 330, 375);
     connect(CmdCopy, &QPushButton::clicked, this, &Form1::CmdCopy_Click);
 
