@@ -27,6 +27,7 @@ void Form1::setResultColour(const QColor& c) {
     QPalette p = Text2->palette();
     p.setColor(QPalette::Text, c);
     Text2->setPalette(p);
+    errorDisplayMayBeStale();
 }
 
 void Form1::setResultText(const QString& text) {

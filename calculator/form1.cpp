@@ -5,6 +5,7 @@
 #include "platform/accessible.h"
 #include "platform/fonts.h"
 #include "platform/keyevents.h"
+#include "platform/pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +51,7 @@ QFont sized(const QString& family, double points) {
 
 QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& tip) {
     auto* b = new QPushButton(parent);
-    b->setIcon(QIcon(icon));
+    b->setIcon(platform::Picture(icon));
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     b->setFocusPolicy(Qt::TabFocus);
@@ -63,7 +64,7 @@ Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent)
     : QWidget(parent), ws_(ws), clock_(std::move(clock)) {
     platform::ExposeAsFrame(this);
     setWindowTitle(kCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/kalnor.svg")));
+    setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
     setFont(sized(platform::kPMincho, 14.25));
     updateTwipsPerPixel();
     // Client area of the design; the resize rules widen it to the minimum at the first resize.
@@ -80,7 +81,7 @@ Form1::~Form1() = default;
 void Form1::buildControls() {
     const QFont gothic12 = sized(platform::kGothic, 12);
 
-    Command7 = pictureButton(this, QStringLiteral(":/icons/menu.svg"), kHintMenu);
+    Command7 = pictureButton(this, QStringLiteral("menu"), kHintMenu);
     placeTwips(Command7, 60, 60, 345, 345);
     connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
 
@@ -118,15 +119,15 @@ void Form1::buildControls() {
     Command2->setToolTip(kHintClear);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 
-    Command3 = pictureButton(this, QStringLiteral(":/icons/date.svg"), QStringLiteral("日付計算"));
+    Command3 = pictureButton(this, QStringLiteral("date"), QStringLiteral("日付計算"));
     placeTwips(Command3, 60, 480, 345, 345);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 
-    CmdPaste = pictureButton(this, QStringLiteral(":/icons/paste.svg"), kHintPaste);
+    CmdPaste = pictureButton(this, QStringLiteral("paste"), kHintPaste);
     placeTwips(CmdPaste, 480, 480, 330, 375);
     connect(CmdPaste, &QPushButton::clicked, this, &Form1::CmdPaste_Click);
 
-    CmdCopy = pictureButton(this, QStringLiteral(":/icons/copy.svg"), kHintCopy);
+    CmdCopy = pictureButton(this, QStringLiteral("copy"), kHintCopy);
     placeTwips(CmdCopy, 840, 480, 330, 375);
     connect(CmdCopy, &QPushButton::clicked, this, &Form1::CmdCopy_Click);
 
@@ -185,9 +186,16 @@ void Form1::buildControls() {
         b->installEventFilter(this);
     }
 
+    // The tick shows an evaluation fault over whatever was written into the result box; it is
+    // armed by such a write and stops once the error text stands.
     Timer1 = new QTimer(this);
     Timer1->setInterval(50);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(Text2, &QLineEdit::textChanged, this, &Form1::errorDisplayMayBeStale);
+    // The date changes at midnight, or when the clock or the time zone does.
+    dateWatch = new platform::DateWatch(this);
+    connect(dateWatch, &platform::DateWatch::DateMayHaveChanged, this, &Form1::updateDate);
+    caretRest = new platform::CaretRest(platform::kCaretRestAfter, this);
 
     Text1->raise();
 }
@@ -297,6 +305,9 @@ void Form1::resizeEvent(QResizeEvent*) {
 void Form1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange)
         Form_Resize();
+    // A window brought back after a long while shows today's date at once.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        updateDate();
     QWidget::changeEvent(event);
 }
 
@@ -347,15 +358,15 @@ void Form1::mousePressEvent(QMouseEvent* event) {
 
 void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!Timer1->isActive()) {
-        Timer1->start();
-        Timer1_Timer();
-    }
+    // What may have changed while hidden shows at once: the error display and the date.
+    Timer1_Timer();
+    dateWatch->start();
 }
 
 void Form1::hideEvent(QHideEvent* event) {
-    // Resident means idle: nothing ticks while the window is hidden.
+    // Resident means idle: nothing wakes while the window is hidden.
     Timer1->stop();
+    dateWatch->stop();
     QWidget::hideEvent(event);
 }
 
@@ -428,12 +439,27 @@ void Form1::hizukeClosed() {
 }
 
 void Form1::Timer1_Timer() {
-    // An evaluation fault replaces whatever the result box shows.
+    // An evaluation fault replaces whatever the result box shows: the error text in blue. Only
+    // what differs is written, so that a standing error sends screen readers nothing.
     if (NumTextBox1->FlgErr() == QLatin1String(kFlagErr)) {
-        setResultColour(palette().color(QPalette::Text));
-        Text2->setText(NumTextBox1->ErrMsg());
-        setResultColour(kPendingColour);
+        const QString message = NumTextBox1->ErrMsg();
+        if (Text2->text() != message)
+            Text2->setText(message);
+        if (Text2->palette().color(QPalette::Text) != kPendingColour)
+            setResultColour(kPendingColour);
     }
+    updateDate();
+    // The error text stands (or there is none); the next write to the result box arms the tick.
+    Timer1->stop();
+}
+
+void Form1::errorDisplayMayBeStale() {
+    // Armed once: the tick follows the first write within its 50 ms, however many come after.
+    if (isVisible() && !Timer1->isActive() && NumTextBox1->FlgErr() == QLatin1String(kFlagErr))
+        Timer1->start();
+}
+
+void Form1::updateDate() {
     const platform::DateTime now = clock_();
     if (now.Year != shownDate_.Year || now.Month != shownDate_.Month || now.Day != shownDate_.Day) {
         shownDate_ = now;

@@ -7,7 +7,9 @@
 // The desktop services (in-front state, help, notification icon, single instance, clipboard,
 // ending the program) go through the WindowSystem the window is given.
 #include "evaluator/evaluator.h"
+#include "platform/caretrest.h"
 #include "platform/dates.h"
+#include "platform/datewatch.h"
 #include "platform/twips.h"
 #include "platform/windowsystem.h"
 
@@ -72,7 +74,9 @@ public:
     QWidget* picRespond = nullptr;     // hidden: receives the notification icon's mouse messages
     QLabel* imgDen = nullptr;          // hidden: the notification icon's picture
     NumTextBox* NumTextBox1 = nullptr; // hidden formula cell that evaluates
-    QTimer* Timer1 = nullptr;          // error display and date refresh
+    QTimer* Timer1 = nullptr;          // shows an evaluation fault; runs only while one may need it
+    platform::DateWatch* dateWatch = nullptr; // when the status date may have changed
+    platform::CaretRest* caretRest = nullptr; // the caret stops blinking when nobody types
 
     // Menu; the options are the check marks of mnu21 to mnu25.
     QMenu* mnuPopup1 = nullptr; // the pop-up menu (M button, Ctrl+M, right click, tray icon)
@@ -156,6 +160,8 @@ private:
     void setResultText(const QString& text);
     void showResultMenu(const QPoint& pos); // the result box's menu: copy only
     void hizukeClosed();                    // the date dialog has closed
+    void errorDisplayMayBeStale(); // the result box was written: arms Timer1 during a fault
+    void updateDate();             // Label2 from the clock, when the date differs
 
     platform::WindowSystem& ws_;
     platform::Clock clock_;

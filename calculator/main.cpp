@@ -44,11 +44,19 @@ protected:
     }
 };
 
+// A repaint through X shared memory waits for the server first (a round trip that wakes both of
+// Qt's threads), which makes a blinking caret cost five wake-ups a second. For a window this small
+// sending the pixels costs less and wakes nothing.
+void PaintWithoutSharedMemory() {
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     PreferX11OnWayland();
     kalnor::platform::QuietRuntimeFolderNotices();
+    PaintWithoutSharedMemory();
     Application app(argc, argv);
     kalnor::platform::InstallQtJapanese(app);
     QApplication::setApplicationName(QStringLiteral("kalnor"));

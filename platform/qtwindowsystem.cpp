@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -107,7 +108,9 @@ bool QtWindowSystem::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA&
             tray_->setContextMenu(trayMenu_);
         trayTarget_ = (lpData.uFlags & NIF_MESSAGE) ? lpData.hWnd : nullptr;
         connect(tray_, &QSystemTrayIcon::activated, this, &QtWindowSystem::trayActivated);
-        tray_->show();
+        // Docked from the event loop: finding the notification area takes round trips to the
+        // desktop, which at start-up would otherwise hold back the window that is shown next.
+        QTimer::singleShot(0, tray_, &QSystemTrayIcon::show);
         return true;
     }
     if (dwMessage == NIM_DELETE) {

@@ -32,6 +32,9 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <gtest/gtest.h>
 
@@ -916,15 +919,155 @@ TEST_F(Form1Test, RemovingTheIconEndsOnlyAHiddenProgram) {
     EXPECT_TRUE(iniExists());
 }
 
-TEST_F(Form1Test, TimerRunsOnlyWhileShownAndTicksAtOnceOnShow) {
+// --- Idle: the tick, the date, the caret -----------------------------------------------------
+
+TEST_F(Form1Test, TimerRunsOnlyWhileAnErrorMayNeedShowing) {
     Form1& f = make();
+    const QString error = QStringLiteral("Error       ");
+    EXPECT_FALSE(f.Timer1->isActive()); // nothing to show: nothing ticks
+    enter(QStringLiteral("0+1"));
+    EXPECT_FALSE(f.Timer1->isActive());
+
+    // A fault: the partial value (here the text already shown, so only its colour changes), then
+    // within one tick the error text in blue.
+    EXPECT_EQ(enter(QStringLiteral("1/0")), QStringLiteral("1"));
     EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.Text2->text() == error; }, 1000));
+    EXPECT_EQ(resultColour(), kBlue);
+    EXPECT_FALSE(f.Timer1->isActive()); // the error text stands
+
+    // AC writes 0 over it; the next tick shows the error again, then rests.
+    QTest::mouseClick(f.Command2, Qt::LeftButton);
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
+    EXPECT_TRUE(f.Timer1->isActive());
+    f.Timer1_Timer();
+    EXPECT_EQ(f.Text2->text(), error);
+    EXPECT_EQ(resultColour(), kBlue);
+    EXPECT_FALSE(f.Timer1->isActive());
+
+    // Anything else written over the standing error is replaced as well.
+    f.Text2->setText(QStringLiteral("0hello"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.Text2->text() == error; }, 1000));
+
+    // Escape clears it for good.
+    QTest::keyClick(f.Text1, Qt::Key_Escape);
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
+    EXPECT_FALSE(f.Timer1->isActive());
+
+    // Hidden, nothing ticks, whatever is written.
+    enter(QStringLiteral("1/0"));
     f.hide();
     EXPECT_FALSE(f.Timer1->isActive());
+    f.Text2->setText(QStringLiteral("2"));
+    EXPECT_FALSE(f.Timer1->isActive());
+    // Shown again, the error shows at once.
+    f.show();
+    EXPECT_EQ(f.Text2->text(), error);
+    EXPECT_FALSE(f.Timer1->isActive());
+}
+
+namespace {
+
+// Accessibility events about one object, counted while installed, as a screen reader would
+// receive them (accessibility is switched on meanwhile).
+class AccessibleEventCount {
+public:
+    explicit AccessibleEventCount(QObject* object) {
+        watched_ = object;
+        count_ = 0;
+        if (QPlatformAccessibility* a =
+                QGuiApplicationPrivate::platformIntegration()->accessibility())
+            a->setActive(true);
+        QAccessible::installUpdateHandler(&AccessibleEventCount::handler);
+    }
+    ~AccessibleEventCount() {
+        QAccessible::installUpdateHandler(nullptr);
+        if (QPlatformAccessibility* a =
+                QGuiApplicationPrivate::platformIntegration()->accessibility())
+            a->setActive(false);
+    }
+    static bool active() { return QAccessible::isActive(); }
+    int count() const { return count_; }
+
+private:
+    static void handler(QAccessibleEvent* event) {
+        if (event->object() == watched_)
+            ++count_;
+    }
+    static inline QObject* watched_ = nullptr;
+    static inline int count_ = 0;
+};
+
+// Palette changes of a widget.
+class WriteCount : public QObject {
+public:
+    explicit WriteCount(QWidget* w) { w->installEventFilter(this); }
+    int palettes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::PaletteChange)
+            ++palettes;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(Form1Test, StandingErrorWritesTheResultBoxOnlyWhenItChanges) {
+    Form1& f = make();
+    enter(QStringLiteral("1/0"));
+    f.Timer1_Timer();
+    ASSERT_EQ(f.Text2->text(), QStringLiteral("Error       "));
+    {
+        AccessibleEventCount events(f.Text2);
+        ASSERT_TRUE(AccessibleEventCount::active());
+        WriteCount writes(f.Text2);
+        for (int tick = 0; tick < 5; ++tick)
+            f.Timer1_Timer();
+        EXPECT_EQ(events.count(), 0);
+        EXPECT_EQ(writes.palettes, 0);
+        EXPECT_EQ(f.Text2->text(), QStringLiteral("Error       "));
+        EXPECT_EQ(resultColour(), kBlue);
+
+        // A real change is written, and announced.
+        QTest::mouseClick(f.Command2, Qt::LeftButton);
+        const int afterClear = events.count();
+        f.Timer1_Timer();
+        EXPECT_GT(events.count(), afterClear);
+        EXPECT_EQ(f.Text2->text(), QStringLiteral("Error       "));
+        EXPECT_EQ(resultColour(), kBlue);
+    }
+}
+
+TEST_F(Form1Test, DateIsCheckedWhenTheWatchFiresAndWhenShownOrActivated) {
+    Form1& f = make();
+    EXPECT_EQ(f.Label2->text(), QStringLiteral("26/12/20 日曜日"));
+    EXPECT_TRUE(f.dateWatch->isActive());
+
+    // Midnight, a clock or zone change, a resume: the watch fires and the date follows.
+    today = {2026, 12, 21, 0, 0, 0};
+    emit f.dateWatch->DateMayHaveChanged();
+    EXPECT_EQ(f.Label2->text(), QStringLiteral("26/12/21 月曜日"));
+
+    // Hidden, nothing is watched; shown again, today's date at once.
+    f.hide();
+    EXPECT_FALSE(f.dateWatch->isActive());
     today = {2027, 1, 6, 8, 0, 0};
     f.show();
-    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_TRUE(f.dateWatch->isActive());
     EXPECT_EQ(f.Label2->text(), QStringLiteral("27/01/06 水曜日"));
+
+    // Activated after a while, the date is checked as well.
+    today = {2027, 1, 7, 8, 0, 0};
+    activate();
+    EXPECT_EQ(f.Label2->text(), QStringLiteral("27/01/07 木曜日"));
+}
+
+TEST_F(Form1Test, CaretRestsAfterTenSecondsWithoutInput) {
+    Form1& f = make();
+    EXPECT_EQ(f.caretRest->restAfter(), std::chrono::seconds(10));
+    EXPECT_FALSE(f.caretRest->isResting());
 }
 
 TEST_F(Form1Test, SettingsRoundTripThroughTheWindow) {

@@ -1,0 +1,83 @@
+// Build tool: renders SVG pictures at given sizes into a C++ source of premultiplied ARGB pixels
+// (see platform/pictures.h). Rendered as the SVG icon engine renders them, so that a baked size
+// shows exactly what the SVG would.
+//   kalnor_bakepictures OUTPUT.cpp NAME=SIZE,SIZE,...=FILE.svg ...
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgRenderer>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+int fail(const QString& why) {
+    std::fprintf(stderr, "kalnor_bakepictures: %s\n", qPrintable(why));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return fail(QStringLiteral("usage: OUTPUT.cpp NAME=SIZE,...=FILE.svg ..."));
+
+    QString arrays, table;
+    QTextStream a(&arrays), t(&table);
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        const QStringList spec = args[i].split(QLatin1Char('='));
+        if (spec.size() != 3)
+            return fail(QStringLiteral("not NAME=SIZES=FILE: ") + args[i]);
+        const QString& name = spec[0];
+        QSvgRenderer renderer(spec[2]);
+        if (!renderer.isValid())
+            return fail(QStringLiteral("no SVG picture in ") + spec[2]);
+        for (const QString& s : spec[1].split(QLatin1Char(','))) {
+            bool ok = false;
+            const int size = s.toInt(&ok);
+            if (!ok || size <= 0)
+                return fail(QStringLiteral("bad size ") + s);
+            QSize actual = renderer.defaultSize();
+            actual.scale(size, size, Qt::KeepAspectRatio);
+            if (actual != QSize(size, size))
+                return fail(spec[2] + QStringLiteral(" is not square"));
+            QImage image(actual, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            renderer.render(&painter);
+            painter.end();
+
+            const QString id = QStringLiteral("k_%1_%2").arg(name).arg(size);
+            a << "const std::uint32_t " << id << "[] = {";
+            for (int y = 0; y < size; ++y) {
+                const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+                for (int x = 0; x < size; ++x)
+                    a << ((x % 8) ? " " : "\n    ") << "0x" << QString::number(row[x], 16) << "u,";
+            }
+            a << "\n};\n";
+            t << "    {\"" << name << "\", " << size << ", " << id << "},\n";
+        }
+    }
+
+    QSaveFile out(args[1]);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write ") + args[1]);
+    QTextStream o(&out);
+    o << "// Written by kalnor_bakepictures when the program is built; not to be edited.\n"
+      << "#include \"platform/pictures.h\"\n\n"
+      << "namespace kalnor::platform::detail {\n\nnamespace {\n\n"
+      << arrays << "\nconst BakedPicture kBaked[] = {\n"
+      << table << "};\n\n} // namespace\n\n"
+      << "std::span<const BakedPicture> BakedPictures() {\n    return kBaked;\n}\n\n"
+      << "} // namespace kalnor::platform::detail\n";
+    o.flush();
+    if (!out.commit())
+        return fail(QStringLiteral("cannot write ") + args[1]);
+    return 0;
+}

@@ -1,0 +1,149 @@
+// The date watch: where the next local date begins, whatever the zone and its offset changes,
+// and that the watch fires at a wall-clock moment and when the zone file is replaced, and not
+// once stopped.
+#include "platform/datewatch.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+using kalnor::platform::DateWatch;
+using kalnor::platform::NextLocalMidnight;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::time_t utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    return timegm(&tm);
+}
+
+// The local zone for one test, as TZ names it.
+class Zone {
+public:
+    explicit Zone(const char* name) {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old;
+        setenv("TZ", name, 1);
+        tzset();
+    }
+    ~Zone() {
+        if (old_.empty())
+            unsetenv("TZ");
+        else
+            setenv("TZ", old_.c_str(), 1);
+        tzset();
+    }
+
+private:
+    std::string old_;
+};
+
+struct MidnightCase {
+    const char* zone;
+    std::time_t now;      // UTC
+    std::time_t expected; // UTC
+    const char* why;
+};
+
+} // namespace
+
+TEST(NextLocalMidnight, IsTheFirstMomentOfTheNextLocalDate) {
+    const MidnightCase rows[] = {
+        // Tokyo is UTC+9 all year.
+        {"Asia/Tokyo", utc(2026, 12, 20, 0, 30), utc(2026, 12, 20, 15, 0), "09:30 local"},
+        {"Asia/Tokyo", utc(2026, 12, 20, 14, 59, 59), utc(2026, 12, 20, 15, 0), "23:59:59"},
+        {"Asia/Tokyo", utc(2026, 12, 20, 15, 0), utc(2026, 12, 21, 15, 0), "midnight itself"},
+        {"Asia/Tokyo", utc(2027, 12, 31, 15, 0), utc(2028, 1, 1, 15, 0), "new year"},
+        {"Asia/Tokyo", utc(2028, 2, 28, 15, 0), utc(2028, 2, 29, 15, 0), "leap day"},
+        // Berlin: the night of 29 March 2026 loses an hour at 02:00, so that day has 23.
+        {"Europe/Berlin", utc(2026, 3, 28, 11, 0), utc(2026, 3, 28, 23, 0), "before the change"},
+        {"Europe/Berlin", utc(2026, 3, 29, 10, 0), utc(2026, 3, 29, 22, 0), "after the change"},
+        {"Europe/Berlin", utc(2026, 10, 25, 10, 0), utc(2026, 10, 25, 23, 0), "25-hour day"},
+        // Sao Paulo, 4 November 2018: the clocks went from 00:00 straight to 01:00, so the day
+        // began at 01:00 (-02).
+        {"America/Sao_Paulo", utc(2018, 11, 3, 15, 0), utc(2018, 11, 4, 3, 0), "no midnight"},
+        {"UTC", utc(2026, 12, 20, 9, 30), utc(2026, 12, 21), "UTC"},
+    };
+    for (const auto& r : rows) {
+        Zone zone(r.zone);
+        EXPECT_EQ(NextLocalMidnight(r.now), r.expected) << r.zone << ", " << r.why;
+    }
+}
+
+class DateWatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        replaceZone("Asia/Tokyo");
+    }
+    // As the system's tools do it: a new file renamed over the old one.
+    void replaceZone(const QByteArray& content) {
+        const QString fresh = dir.filePath(QStringLiteral("localtime.new"));
+        QFile f(fresh);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        ASSERT_EQ(
+            std::rename(fresh.toLocal8Bit().constData(), zoneFile().toLocal8Bit().constData()), 0);
+    }
+    QString zoneFile() const { return dir.filePath(QStringLiteral("localtime")); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DateWatchTest, FiresAtTheWallClockMomentThenWaitsForMidnight) {
+    DateWatch watch(nullptr, zoneFile());
+    QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
+    EXPECT_FALSE(watch.isActive());
+    watch.startUntil(std::chrono::system_clock::now() + 200ms);
+    EXPECT_TRUE(watch.isActive());
+    EXPECT_TRUE(fired.wait(5000));
+    EXPECT_EQ(fired.count(), 1);
+    // Armed again, for the next midnight: nothing meanwhile.
+    EXPECT_TRUE(watch.isActive());
+    const auto next = watch.nextFiring();
+    ASSERT_TRUE(next);
+    const auto midnight =
+        std::chrono::system_clock::from_time_t(NextLocalMidnight(std::time(nullptr)));
+    EXPECT_LT(std::chrono::abs(*next - midnight), 1s);
+    EXPECT_FALSE(fired.wait(500));
+
+    // A moment already past fires at once.
+    watch.startUntil(std::chrono::system_clock::now() - 1h);
+    EXPECT_TRUE(fired.wait(5000));
+    EXPECT_EQ(fired.count(), 2);
+}
+
+TEST_F(DateWatchTest, AReplacedZoneFileCounts) {
+    DateWatch watch(nullptr, zoneFile());
+    QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
+    watch.start();
+    replaceZone("Europe/Berlin");
+    EXPECT_TRUE(fired.wait(5000));
+}
+
+TEST_F(DateWatchTest, StoppedItStaysSilent) {
+    DateWatch watch(nullptr, zoneFile());
+    QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
+    watch.startUntil(std::chrono::system_clock::now() + 100ms);
+    watch.stop();
+    EXPECT_FALSE(watch.isActive());
+    EXPECT_FALSE(watch.nextFiring());
+    replaceZone("Europe/Berlin");
+    EXPECT_FALSE(fired.wait(500));
+    EXPECT_EQ(fired.count(), 0);
+}
