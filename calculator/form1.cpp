@@ -442,9 +442,7 @@ void Form1::Timer1_Timer() {
     // An evaluation fault replaces whatever the result box shows: the error text in blue. Only
     // what differs is written, so that a standing error sends screen readers nothing.
     if (NumTextBox1->FlgErr() == QLatin1String(kFlagErr)) {
-        const QString message = NumTextBox1->ErrMsg();
-        if (Text2->text() != message)
-            Text2->setText(message);
+        setResultText(NumTextBox1->ErrMsg());
         if (Text2->palette().color(QPalette::Text) != kPendingColour)
             setResultColour(kPendingColour);
     }

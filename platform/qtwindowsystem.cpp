@@ -60,10 +60,17 @@ void QtWindowSystem::setInFront(QWidget* window, bool onTop) {
         native->setFlags(flags);
 }
 
+namespace {
+// The page a help file path names beside itself: "x/kalnor.hlp" -> "x/kalnor.html".
+QString pageBeside(const QFileInfo& hlp) {
+    return hlp.dir().filePath(hlp.completeBaseName() + QStringLiteral(".html"));
+}
+} // namespace
+
 QString QtWindowSystem::HelpPageFor(const QString& helpFile) {
-    QFileInfo hlp(helpFile);
+    const QFileInfo hlp(helpFile);
     const QString name = hlp.completeBaseName() + QStringLiteral(".html");
-    QString beside = hlp.dir().filePath(name);
+    QString beside = pageBeside(hlp);
     if (QFileInfo::exists(beside))
         return beside;
     // Installed: <prefix>/bin/kalnor finds <prefix>/share/kalnor/kalnor.html.
@@ -81,9 +88,7 @@ bool QtWindowSystem::WinHelpA(QWidget* hWndMain, const QString& lpHelpFile, unsi
     QString page = HelpPageFor(lpHelpFile);
     const bool found = !page.isEmpty();
     if (!found) // the window says which page it looked for beside the program
-        page = QFileInfo(lpHelpFile)
-                   .dir()
-                   .filePath(QFileInfo(lpHelpFile).completeBaseName() + QStringLiteral(".html"));
+        page = pageBeside(QFileInfo(lpHelpFile));
     if (!help_) {
         help_ = new HelpWindow(hWndMain);
         help_->showPage(page);
