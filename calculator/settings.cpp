@@ -1,12 +1,12 @@
 #include "calculator/settings.h"
 
+#include "platform/files.h"
 #include "platform/numbers.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <array>
 #include <cmath>
@@ -14,12 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <cerrno>
-#include <climits>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kalnor {
 namespace {
@@ -109,117 +103,6 @@ void appendLine(QByteArray& out, std::string_view key, std::string_view value) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Links followed at most, as the system itself does.
-constexpr int kMaxLinks = 40;
-
-// The folder part of an absolute path.
-QByteArray folderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-
-// A folder of this user's that its mode lets this user add entries to, also for root (a
-// read-only folder means: leave it alone), on a file system that takes writes.
-bool isOwnWritableFolder(const QByteArray& dir) {
-    struct stat st {};
-    if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR))
-        return false;
-    return ::faccessat(AT_FDCWD, dir.constData(), W_OK | X_OK, AT_EACCESS) == 0;
-}
-
-// The regular file a write of path replaces, when this user may replace it: path itself or,
-// through links that all belong to this user, the file they lead to (see CanWriteInPlace).
-std::optional<QByteArray> writableTarget(const QString& path) {
-    QByteArray p = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    const uid_t me = geteuid();
-    for (int hop = 0; hop <= kMaxLinks; ++hop) {
-        struct stat st {};
-        if (lstat(p.constData(), &st) != 0) {
-            // Nothing there: a new file, unless a link led here.
-            if (errno != ENOENT || hop > 0 || !isOwnWritableFolder(folderOf(p)))
-                return std::nullopt;
-            return p;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (st.st_uid != me)
-                return std::nullopt;
-            std::array<char, PATH_MAX> buf{};
-            const ssize_t n = readlink(p.constData(), buf.data(), buf.size());
-            if (n <= 0 || static_cast<std::size_t>(n) >= buf.size())
-                return std::nullopt;
-            QByteArray target(buf.data(), static_cast<qsizetype>(n));
-            p = target.startsWith('/') ? target : folderOf(p) + '/' + target;
-            continue;
-        }
-        if (!S_ISREG(st.st_mode) || st.st_uid != me || !(st.st_mode & S_IWUSR) ||
-            !isOwnWritableFolder(folderOf(p)))
-            return std::nullopt;
-        return p;
-    }
-    return std::nullopt;
-}
-
-constexpr std::string_view kTempAlphabet =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr qsizetype kTempSuffixLength = 6;
-
-bool isTemporaryOf(const QString& entry, const QString& fileName) {
-    if (entry.size() != fileName.size() + 1 + kTempSuffixLength || !entry.startsWith(fileName) ||
-        entry.at(fileName.size()) != u'.')
-        return false;
-    for (qsizetype i = fileName.size() + 1; i < entry.size(); ++i) {
-        const QChar c = entry.at(i);
-        if (c.unicode() > 0x7f ||
-            kTempAlphabet.find(static_cast<char>(c.unicode())) == std::string_view::npos)
-            return false;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n =
-            ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// Replaces target whole: a new file beside it, written and synced, renamed over it. The rename
-// replaces whatever the name holds by then, and follows no link.
-bool replaceWhole(const QByteArray& target, const QByteArray& data) {
-    struct stat old {};
-    const bool replacing = lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + '.';
-        for (qsizetype i = 0; i < kTempSuffixLength; ++i)
-            temp += kTempAlphabet[QRandomGenerator::global()->bounded(
-                static_cast<quint32>(kTempAlphabet.size()))];
-        // Private until it holds the old file's mode; a new file gets the usual mode.
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    replacing ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    bool ok = (!replacing || fchmod(fd, old.st_mode & 07777) == 0) && writeAll(fd, data) &&
-              fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok)
-        ::unlink(temp.constData());
-    return ok;
-}
-
 } // namespace
 
 bool FileExists(const QString& FileName) {
@@ -270,12 +153,12 @@ bool WriteSettingsFile(const QString& path, const IniSettings& s) {
         appendLine(data, o.writeKey, s.*o.flag ? kTrue : kFalse);
 
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const std::optional<QByteArray> target = writableTarget(path);
-    return target && replaceWhole(*target, data);
+    const std::optional<QByteArray> target = platform::WritableTarget(path);
+    return target && platform::ReplaceWhole(*target, data);
 }
 
 bool CanWriteInPlace(const QString& path) {
-    return writableTarget(path).has_value();
+    return platform::WritableTarget(path).has_value();
 }
 
 bool IsInstalledCopy(const QString& exeDir, const QStringList& installBinDirs) {
@@ -310,23 +193,9 @@ SettingsPlace SettingsFilePlace(const QString& exeDir, const QString& configDir,
 }
 
 void RemoveLeftoverTemporaries(const QString& settingsFile) {
-    QStringList files{QFileInfo(settingsFile).absoluteFilePath()};
-    if (const auto target = writableTarget(settingsFile))
-        files << QFile::decodeName(*target);
-    for (const QString& file : files) {
-        const QFileInfo fi(file);
-        const QDir dir = fi.dir();
-        const QStringList entries = dir.entryList({fi.fileName() + QStringLiteral(".*")},
-                                                  QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& entry : entries) {
-            if (!isTemporaryOf(entry, fi.fileName()))
-                continue;
-            const QByteArray p = QFile::encodeName(dir.filePath(entry));
-            struct stat st {};
-            if (lstat(p.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
-                ::unlink(p.constData());
-        }
-    }
+    platform::RemoveOwnTemporariesOf(QFileInfo(settingsFile).absoluteFilePath());
+    if (const auto target = platform::WritableTarget(settingsFile))
+        platform::RemoveOwnTemporariesOf(QFile::decodeName(*target));
 }
 
 } // namespace kalnor
