@@ -5,8 +5,8 @@
 #include "calculator/expressioncheck.h"
 
 #include "cell/numtextbox.h"
-#include "platform/keyevents.h"
-#include "platform/numbers.h"
+#include "platform/winapi/keyevents.h"
+#include "platform/numbers/numbers.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,10 +2,10 @@
 
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
-#include "platform/accessible.h"
-#include "platform/fonts.h"
-#include "platform/keyevents.h"
-#include "platform/pictures.h"
+#include "platform/desktop/accessible.h"
+#include "platform/desktop/fonts.h"
+#include "platform/winapi/keyevents.h"
+#include "platform/desktop/pictures.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,11 +7,11 @@
 // The desktop services (in-front state, help, notification icon, single instance, clipboard,
 // ending the program) go through the WindowSystem the window is given.
 #include "evaluator/evaluator.h"
-#include "platform/caretrest.h"
-#include "platform/dates.h"
-#include "platform/datewatch.h"
-#include "platform/twips.h"
-#include "platform/windowsystem.h"
+#include "platform/desktop/caretrest.h"
+#include "platform/winapi/dates.h"
+#include "platform/os/datewatch.h"
+#include "platform/winapi/twips.h"
+#include "platform/winapi/windowsystem.h"
 
 #include <QColor>
 #include <QPointer>

@@ -1,10 +1,11 @@
 // kalnor: the program starts by loading its main window.
 #include "calculator/form1.h"
-#include "platform/endsignals.h"
-#include "platform/fonts.h"
-#include "platform/instancelock.h"
-#include "platform/qtwindowsystem.h"
-#include "platform/translations.h"
+#include "kalnor/buildinfo.h"
+#include "platform/os/endsignals.h"
+#include "platform/desktop/fonts.h"
+#include "platform/os/instancelock.h"
+#include "platform/desktop/qtwindowsystem.h"
+#include "platform/desktop/translations.h"
 
 #include <QApplication>
 #include <QFont>
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     kalnor::platform::InstallQtJapanese(app);
     QApplication::setApplicationName(QStringLiteral("kalnor"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kalnor.kalnor"));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(kalnor::buildinfo::kAppId));
+    QApplication::setApplicationVersion(QString::fromUtf8(kalnor::buildinfo::kVersion));
     // The program stays resident in the notification area when its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     kalnor::platform::InstallFontSubstitutions();

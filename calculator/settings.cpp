@@ -1,7 +1,8 @@
 #include "calculator/settings.h"
+#include "kalnor/buildinfo.h"
 
-#include "platform/files.h"
-#include "platform/numbers.h"
+#include "platform/os/files.h"
+#include "platform/numbers/numbers.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -170,15 +171,15 @@ bool IsInstalledCopy(const QString& exeDir, const QStringList& installBinDirs) {
         if (!bin.isEmpty() && same(exeDir, bin))
             return true;
     }
-    return QFileInfo(QDir(exeDir).filePath(QStringLiteral("../share/kalnor/kalnor.html"))).isFile();
+    const QString dataFolder = QDir(exeDir).filePath(QString::fromUtf8(buildinfo::kDataFolderFromBin));
+    return QFileInfo(QDir(dataFolder).filePath(QStringLiteral("kalnor.html"))).isFile();
 }
 
 bool IsInstalledCopy(const QString& exeDir) {
-#ifdef KALNOR_INSTALL_BINDIRS
-    return IsInstalledCopy(exeDir, QString::fromUtf8(KALNOR_INSTALL_BINDIRS).split(u':'));
-#else
-    return IsInstalledCopy(exeDir, {});
-#endif
+    QStringList bins;
+    for (const char* bin : buildinfo::kInstallBinFolders)
+        bins << QString::fromUtf8(bin);
+    return IsInstalledCopy(exeDir, bins);
 }
 
 SettingsPlace SettingsFilePlace(const QString& exeDir, const QString& configDir, bool installed) {

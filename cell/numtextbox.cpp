@@ -1,7 +1,7 @@
 #include "cell/numtextbox.h"
 
-#include "platform/keyevents.h"
-#include "platform/twips.h"
+#include "platform/winapi/keyevents.h"
+#include "platform/winapi/twips.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
 #include "datecalc/cdatetimepicker.h"
 
-#include "platform/twips.h"
+#include "platform/winapi/twips.h"
 
 #include <QFontMetrics>
 #include <QFrame>

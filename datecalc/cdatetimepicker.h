@@ -1,8 +1,8 @@
 #pragma once
 // A date-time picker control inside a host picture box, reached through plain properties. The
 // wrapper keeps no copy of the date: every property is a message to the control.
-#include "platform/commoncontrols.h"
-#include "platform/dates.h"
+#include "platform/winapi/commoncontrols.h"
+#include "platform/winapi/dates.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "datecalc/hizukeform.h"
 
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "platform/desktop/fonts.h"
+#include "platform/winapi/twips.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -3,7 +3,7 @@
 // calendar and the number of days between them. Positions and sizes are in twips; the design
 // size is the client area, and the outer size counts the same frame as the main window.
 #include "datecalc/cdatetimepicker.h"
-#include "platform/dates.h"
+#include "platform/winapi/dates.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "evaluator/cellvalue.h"
 
-#include "platform/numbers.h"
+#include "platform/numbers/numbers.h"
 
 namespace kalnor {
 

@@ -1,7 +1,7 @@
 #include "evaluator/evaluator.h"
 
-#include "evaluator/plainnumber.h"
-#include "platform/numbers.h"
+#include "platform/numbers/plainnumber.h"
+#include "platform/numbers/numbers.h"
 
 #include <array>
 #include <cmath>

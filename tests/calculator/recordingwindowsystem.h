@@ -1,6 +1,6 @@
 #pragma once
 // A WindowSystem that records what the window asks of the desktop.
-#include "platform/windowsystem.h"
+#include "platform/winapi/windowsystem.h"
 
 #include <QString>
 #include <QStringList>

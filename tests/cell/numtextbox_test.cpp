@@ -1,8 +1,8 @@
 #include "cell/numtextbox.h"
 
 #include "cell/propertybag.h"
-#include "platform/fonts.h"
-#include "platform/twips.h"
+#include "platform/desktop/fonts.h"
+#include "platform/winapi/twips.h"
 
 #include <QApplication>
 #include <QFocusEvent>

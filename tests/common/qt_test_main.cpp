@@ -1,6 +1,6 @@
 // Test main for widget tests: Qt's offscreen platform unless a display is chosen, and Qt's own
 // texts in Japanese as in the program.
-#include "platform/translations.h"
+#include "platform/desktop/translations.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

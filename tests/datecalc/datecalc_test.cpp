@@ -1,8 +1,8 @@
 #include "datecalc/cdatetimepicker.h"
 #include "datecalc/hizukeform.h"
 
-#include "platform/commoncontrols.h"
-#include "platform/twips.h"
+#include "platform/winapi/commoncontrols.h"
+#include "platform/winapi/twips.h"
 
 #include <QAccessible>
 #include <QApplication>

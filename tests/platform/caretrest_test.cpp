@@ -1,7 +1,7 @@
 // The caret's rest: a focused text box blinks until the spell without input ends, then shows a
 // steady caret; a key or a click starts the blinking again; nothing counts while the program is
 // inactive; and the flash time is left as it was found.
-#include "platform/caretrest.h"
+#include "platform/desktop/caretrest.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The date watch: where the next local date begins, whatever the zone and its offset changes,
 // and that the watch fires at a wall-clock moment and when the zone file is replaced, and not
 // once stopped.
-#include "platform/datewatch.h"
+#include "platform/os/datewatch.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 // SIGTERM and SIGHUP arrive in the event loop as a signal of the watcher, and only while it exists.
-#include "platform/endsignals.h"
+#include "platform/os/endsignals.h"
 
 #include <QSignalSpy>
 

@@ -1,5 +1,5 @@
 // The window's font names resolve to Japanese faces that are installed, not to a fallback.
-#include "platform/fonts.h"
+#include "platform/desktop/fonts.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 // The help call on Qt: the page in the program's own help window, one window however often asked,
 // Esc closing it, links that leave the page handed to the desktop.
-#include "platform/helpwindow.h"
-#include "platform/qtwindowsystem.h"
+#include "platform/desktop/helpwindow.h"
+#include "platform/desktop/qtwindowsystem.h"
 
 #include <QApplication>
 #include <QDesktopServices>

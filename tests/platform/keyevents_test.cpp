@@ -1,4 +1,4 @@
-#include "platform/keyevents.h"
+#include "platform/winapi/keyevents.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The pictures: at a baked size exactly what the SVG renders, without loading the SVG renderer;
 // at any other size rendered from the SVG.
-#include "platform/pictures.h"
+#include "platform/desktop/pictures.h"
 
 #include <QApplication>
 #include <QFile>

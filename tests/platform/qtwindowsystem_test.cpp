@@ -1,7 +1,7 @@
 // The desktop services on Qt: where the help call finds its page, the window-position call, and
 // the notification icon's clicks.
-#include "platform/qtwindowsystem.h"
-#include "platform/twips.h"
+#include "platform/desktop/qtwindowsystem.h"
+#include "platform/winapi/twips.h"
 
 #include <QApplication>
 #include <QDir>

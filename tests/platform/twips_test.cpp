@@ -1,5 +1,5 @@
 // Twips to pixels and the frame the layout counts around a window's client area.
-#include "platform/twips.h"
+#include "platform/winapi/twips.h"
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 // The desktop services on Qt: the in-front state of the native window, QSystemTrayIcon (and on
 // X11 a watch on the notification area), the single-instance lock (instancelock.h), QMessageBox,
 // the clipboard and a help window of the program's own.
-#include "platform/instancelock.h"
-#include "platform/windowsystem.h"
+#include "platform/os/instancelock.h"
+#include "platform/winapi/windowsystem.h"
 
 #include <QObject>
 #include <QPointer>

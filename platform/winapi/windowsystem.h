@@ -1,7 +1,7 @@
 #pragma once
 // The desktop services the main window calls, behind one interface: the program passes the Qt
 // implementation (qtwindowsystem.h), tests a recording one.
-#include "platform/windowsystemtypes.h"
+#include "platform/winapi/windowsystemtypes.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/endsignals.h"
+#include "platform/os/endsignals.h"
 
 #include <QSocketNotifier>
 

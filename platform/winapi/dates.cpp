@@ -1,4 +1,4 @@
-#include "platform/dates.h"
+#include "platform/winapi/dates.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

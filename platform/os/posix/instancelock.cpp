@@ -1,4 +1,4 @@
-#include "platform/instancelock.h"
+#include "platform/os/instancelock.h"
 
 #include <QDir>
 #include <QFile>

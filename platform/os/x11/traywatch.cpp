@@ -1,4 +1,4 @@
-#include "platform/x11desktop.h"
+#include "platform/os/traywatch.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

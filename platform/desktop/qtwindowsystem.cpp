@@ -1,8 +1,9 @@
-#include "platform/qtwindowsystem.h"
+#include "platform/desktop/qtwindowsystem.h"
+#include "kalnor/buildinfo.h"
 
-#include "platform/helpwindow.h"
-#include "platform/twips.h"
-#include "platform/x11desktop.h"
+#include "platform/desktop/helpwindow.h"
+#include "platform/winapi/twips.h"
+#include "platform/os/traywatch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -75,7 +76,8 @@ QString QtWindowSystem::HelpPageFor(const QString& helpFile) {
         return beside;
     // Installed: <prefix>/bin/kalnor finds <prefix>/share/kalnor/kalnor.html.
     const QString installed =
-        QDir(hlp.dir().filePath(QStringLiteral("../share/kalnor"))).absoluteFilePath(name);
+        QDir(hlp.dir().filePath(QString::fromUtf8(buildinfo::kDataFolderFromBin)))
+            .absoluteFilePath(name);
     if (QFileInfo::exists(installed))
         return QDir::cleanPath(installed);
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation,

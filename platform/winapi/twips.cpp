@@ -1,4 +1,4 @@
-#include "platform/twips.h"
+#include "platform/winapi/twips.h"
 
 #include <QWidget>
 

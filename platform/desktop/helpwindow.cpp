@@ -1,4 +1,4 @@
-#include "platform/helpwindow.h"
+#include "platform/desktop/helpwindow.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

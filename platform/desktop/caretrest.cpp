@@ -1,4 +1,4 @@
-#include "platform/caretrest.h"
+#include "platform/desktop/caretrest.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "platform/commoncontrols.h"
+#include "platform/winapi/commoncontrols.h"
 
-#include "platform/dates.h"
+#include "platform/winapi/dates.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>

@@ -1,5 +1,5 @@
 // Build tool: renders SVG pictures at given sizes into a C++ source of premultiplied ARGB pixels
-// (see platform/pictures.h). Rendered as the SVG icon engine renders them, so that a baked size
+// (see platform/desktop/pictures.h). Rendered as the SVG icon engine renders them, so that a baked size
 // shows exactly what the SVG would.
 //   kalnor_bakepictures OUTPUT.cpp NAME=SIZE,SIZE,...=FILE.svg ...
 #include <QFile>
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("cannot write ") + args[1]);
     QTextStream o(&out);
     o << "// Written by kalnor_bakepictures when the program is built; not to be edited.\n"
-      << "#include \"platform/pictures.h\"\n\n"
+      << "#include \"platform/desktop/pictures.h\"\n\n"
       << "namespace kalnor::platform::detail {\n\nnamespace {\n\n"
       << arrays << "\nconst BakedPicture kBaked[] = {\n"
       << table << "};\n\n} // namespace\n\n"

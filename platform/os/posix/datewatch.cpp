@@ -1,4 +1,4 @@
-#include "platform/datewatch.h"
+#include "platform/os/datewatch.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>

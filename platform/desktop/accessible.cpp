@@ -1,4 +1,4 @@
-#include "platform/accessible.h"
+#include "platform/desktop/accessible.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
