@@ -1,4 +1,5 @@
 #include "platform/numbers/numbers.h"
+#include "platform/numbers/plainnumber.h"
 
 #include <charconv>
 #include <cmath>
@@ -115,34 +116,18 @@ void appendGrouped(std::string& out, const std::string& digits) {
     }
 }
 
-// The common short number without an exponent: at most 15 digits, so the digits make an integer
-// below 2^53 and the scale is a power of ten up to 10^15, both exact in a double, and one
-// division rounds correctly. Its value is unsigned and its length counts from the token's start.
-// Nothing when the token needs the general reading.
+// The common short number without an exponent (see plainnumber.h). Its value is unsigned and its
+// length counts from the token's start. Nothing when the token needs the general reading.
 std::optional<LeadingNumber> shortDecimal(std::string_view t, std::size_t i) {
-    constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::uint64_t m = 0;
-    int digits = 0, decimals = 0;
-    bool point = false;
-    for (; i < t.size(); ++i) {
-        const char c = t[i];
-        if (isDigit(c)) {
-            if (++digits > kDigits)
-                return std::nullopt;
-            m = m * 10 + static_cast<unsigned>(c - '0');
-            decimals += point;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            if (c == 'e' || c == 'E' || c == 'd' || c == 'D')
-                return std::nullopt;
-            break;
-        }
-    }
-    if (digits == 0)
+    double value = 0;
+    if (!PlainNumber::read(t, i, value))
         return std::nullopt;
-    return LeadingNumber{static_cast<double>(m) / kPow10[decimals], false, i};
+    if (i < t.size()) {
+        const char c = t[i];
+        if (c == 'e' || c == 'E' || c == 'd' || c == 'D')
+            return std::nullopt;
+    }
+    return LeadingNumber{value, false, i};
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/numbers/numbers.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -88,8 +89,16 @@ bool sameDouble(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+// The correctly rounded double of a whole decimal token, read by the standard library: a reference
+// of its own, since the leading-number conversion reads plain numbers with the same reader.
+bool readsAs(std::string_view token, double value) {
+    double x = 0;
+    const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), x);
+    return ec == std::errc{} && ptr == token.data() + token.size() && sameDouble(x, value);
+}
+
 // Whatever the evaluator reads as a plain number must be the very double the leading-number
-// conversion reads from the same characters.
+// conversion reads from the same characters, and the correctly rounded one.
 void checkPlainNumbers(std::string_view bytes) {
     // The bytes as they stand: the run reader on what it takes.
     std::size_t end = 0;
@@ -98,6 +107,7 @@ void checkPlainNumbers(std::string_view bytes) {
             kalnor::platform::LeadingNumberOf(bytes.substr(0, end));
         check(!n.overflow && n.length == end && sameDouble(v, n.value),
               "a plain number's run reads as its leading number");
+        check(readsAs(bytes.substr(0, end), v), "a plain number is the correctly rounded double");
     }
 
     // Most random bytes are no number at all: the bytes mapped onto the characters of numbers
