@@ -1,7 +1,7 @@
 #include "evaluator/evaluator.h"
 
-#include "platform/numbers/plainnumber.h"
 #include "platform/numbers/numbers.h"
+#include "platform/numbers/plainnumber.h"
 
 #include <array>
 #include <cmath>
@@ -182,6 +182,127 @@ private:
 
 } // namespace
 
+// The steps the grammar functions share. Members of the evaluator's own (so they reach its state),
+// kept out of its header.
+struct Evaluator::Steps {
+    // Makes text[index] (0-based) the current byte, or the end.
+    static void moveTo(Evaluator& e, std::size_t index) {
+        e.Pos = index + 1;
+        e.Cur = index < e.Text.size() ? static_cast<unsigned char>(e.Text[index]) : kNoChar;
+    }
+
+    // Starts a fault: every grammar function returns at once until the innermost ParseProduct
+    // traps it.
+    static Scalar raise(Evaluator& e) {
+        e.faulted_ = true;
+        return {};
+    }
+
+    // The trap of a ParseProduct: reports the fault and ends that product with v.
+    static Scalar trap(Evaluator& e, Scalar v) {
+        e.faulted_ = false;
+        e.FlgErr = kFlagErr;
+        e.ErrMsg = kErrorText;
+        return v;
+    }
+
+    // The steps "*" power and "/" power of a product whose first power is v; ParseProduct's trap.
+    static Scalar productSteps(Evaluator& e, Scalar v) {
+        while (e.Cur == '*' || e.Cur == '/') {
+            const char op = static_cast<char>(e.Cur);
+            e.NextChar();
+            const Scalar w = e.ParsePower();
+            if (e.faulted_)
+                return trap(e, v);
+            const Scalar r = arith(op, v, w);
+            if (isFault(r))
+                return trap(e, v);
+            v = r;
+        }
+        return v;
+    }
+
+    // The power after a leading "-" or a "^", one nesting level deeper.
+    static Scalar innerPower(Evaluator& e) {
+        e.NextChar();
+        const NestingLevel level(e.depth_);
+        if (!level.ok())
+            return raise(e);
+        return e.ParsePower();
+    }
+
+    // The sum after the "(" of parentheses or of a function's argument, one nesting level deeper.
+    static Scalar innerSum(Evaluator& e) {
+        e.NextChar();
+        const NestingLevel level(e.depth_);
+        if (!level.ok())
+            return raise(e);
+        return e.ParseSum();
+    }
+
+    // The characters from Cur up to one of "+-*/^()" or the end, the first always taken, with
+    // the skipped blanks left out; number reads them as they pass. Leaves Pos and Cur as NextChar
+    // would after the last one. A view into Text unless blanks had to be removed.
+    static std::string_view collectToken(Evaluator& e, PlainNumber& number) {
+        if (e.Cur == kNoChar)
+            return {};
+        const char* const text = e.Text.data();
+        const std::size_t n = e.Text.size();
+        PlainNumber read;                    // a local, so that it stays in registers
+        const std::size_t start = e.Pos - 1; // 0-based index of Cur
+        std::size_t i = start;
+        std::string_view span;
+        bool gaps = false; // blanks inside the token
+        for (;;) {
+            read.add(text[i]);
+            ++i;
+            if (i < n && roleOf(text[i]) == ByteRole::Part)
+                continue; // the common case: the next byte belongs to the token
+            const std::size_t end = i;
+            while (i < n && roleOf(text[i]) == ByteRole::Blank)
+                ++i;
+            if (i == n || endsToken(roleOf(text[i]))) {
+                span = std::string_view(text + start, end - start);
+                break;
+            }
+            gaps = true;
+        }
+        moveTo(e, i);
+        number = read;
+        return gaps ? compacted(e, span) : span;
+    }
+
+    // A token's bytes without its blanks.
+    static std::string_view compacted(Evaluator& e, std::string_view span) {
+        e.scratch_.clear();
+        for (char c : span)
+            if (roleOf(c) != ByteRole::Blank)
+                e.scratch_ += c;
+        return e.scratch_;
+    }
+
+    // The rest of an operand whose token stands before a "(": the function it names applied to
+    // the argument, or Undefined for a name outside the table (whose argument is not read).
+    static Scalar functionCall(Evaluator& e, std::string_view name) {
+        const Function f = lookup(name);
+        Scalar v = kUndefined;
+        if (f == Function::None) {
+            e.NextChar();
+        } else {
+            const Scalar arg = innerSum(e);
+            if (e.faulted_)
+                return arg;
+            v = apply(f, arg);
+            if (isFault(v))
+                return raise(e);
+        }
+        if (e.Cur != ')')
+            return kUndefined;
+        e.NextChar();
+        return v;
+    }
+};
+
 CellValue Evaluator::Value() {
     if (Text.empty() || Text[0] != '=')
         return CellValue::Text(Text);
@@ -201,12 +322,6 @@ CellValue Evaluator::Value() {
     }
 }
 
-// Makes text[index] (0-based) the current byte, or the end.
-void Evaluator::moveTo(std::size_t index) {
-    Pos = index + 1;
-    Cur = index < Text.size() ? static_cast<unsigned char>(Text[index]) : kNoChar;
-}
-
 // Moves to the next byte above the blank (code 32); Cur is kNoChar past the end.
 void Evaluator::NextChar() {
     const std::size_t n = Text.size();
@@ -214,21 +329,6 @@ void Evaluator::NextChar() {
         ++Pos;
         Cur = Pos <= n ? static_cast<unsigned char>(Text[Pos - 1]) : kNoChar;
     } while (Cur != kNoChar && Cur <= ' ');
-}
-
-// Starts a fault: every grammar function returns at once until the innermost ParseProduct traps
-// it.
-Scalar Evaluator::raise() {
-    faulted_ = true;
-    return {};
-}
-
-// The trap of a ParseProduct: reports the fault and ends that product with v.
-Scalar Evaluator::trap(Scalar v) {
-    faulted_ = false;
-    FlgErr = kFlagErr;
-    ErrMsg = kErrorText;
-    return v;
 }
 
 // sum := product { ("+" | "-") product }
@@ -244,8 +344,8 @@ Scalar Evaluator::ParseSum() {
             // the outermost one, at nesting level 0, has none: it traps here, with the sum
             // before this step.
             if (depth_ > 0)
-                return raise();
-            return trap(v);
+                return Steps::raise(*this);
+            return Steps::trap(*this, v);
         }
         v = r;
     }
@@ -256,44 +356,10 @@ Scalar Evaluator::ParseSum() {
 Scalar Evaluator::ParseProduct() {
     const Scalar v = ParsePower();
     if (faulted_)
-        return trap({});
+        return Steps::trap(*this, {});
     if (Cur != '*' && Cur != '/')
         return v; // the common case, kept short: a product of one power
-    return productSteps(v);
-}
-
-// The steps "*" power and "/" power of a product whose first power is v; ParseProduct's trap.
-Scalar Evaluator::productSteps(Scalar v) {
-    while (Cur == '*' || Cur == '/') {
-        const char op = static_cast<char>(Cur);
-        NextChar();
-        const Scalar w = ParsePower();
-        if (faulted_)
-            return trap(v);
-        const Scalar r = arith(op, v, w);
-        if (isFault(r))
-            return trap(v);
-        v = r;
-    }
-    return v;
-}
-
-// The power after a leading "-" or a "^", one nesting level deeper.
-Scalar Evaluator::innerPower() {
-    NextChar();
-    const NestingLevel level(depth_);
-    if (!level.ok())
-        return raise();
-    return ParsePower();
-}
-
-// The sum after the "(" of parentheses or of a function's argument, one nesting level deeper.
-Scalar Evaluator::innerSum() {
-    NextChar();
-    const NestingLevel level(depth_);
-    if (!level.ok())
-        return raise();
-    return ParseSum();
+    return Steps::productSteps(*this, v);
 }
 
 // power := ( "-" power | primary ) { "^" power }
@@ -302,10 +368,10 @@ Scalar Evaluator::ParsePower() {
     std::size_t end = Pos - 1;
     if (double x = 0; shortNumber(Text, end, x)) {
         // the short path: all of the operand read at once, as ParsePrimary would read it
-        moveTo(end);
+        Steps::moveTo(*this, end);
         v = number(x);
     } else if (Cur == '-') {
-        const Scalar w = innerPower();
+        const Scalar w = Steps::innerPower(*this);
         if (faulted_)
             return w;
         v = w.kind == Kind::Undefined ? w : number(-w.number);
@@ -315,12 +381,12 @@ Scalar Evaluator::ParsePower() {
             return v;
     }
     while (Cur == '^') {
-        const Scalar w = innerPower();
+        const Scalar w = Steps::innerPower(*this);
         if (faulted_)
             return w;
         const Scalar r = arith('^', v, w);
         if (isFault(r))
-            return raise();
+            return Steps::raise(*this);
         v = r;
     }
     return v;
@@ -330,7 +396,7 @@ Scalar Evaluator::ParsePower() {
 Scalar Evaluator::ParsePrimary() {
     if (Cur != '(')
         return ParseOperand();
-    const Scalar v = innerSum();
+    const Scalar v = Steps::innerSum(*this);
     if (faulted_)
         return v;
     if (Cur != ')')
@@ -339,80 +405,18 @@ Scalar Evaluator::ParsePrimary() {
     return v;
 }
 
-// The characters from Cur up to one of "+-*/^()" or the end, the first always taken, with the
-// skipped blanks left out; number reads them as they pass. Leaves Pos and Cur as NextChar would
-// after the last one. A view into Text unless blanks had to be removed.
-inline std::string_view Evaluator::collectToken(PlainNumber& number) {
-    if (Cur == kNoChar)
-        return {};
-    const char* const text = Text.data();
-    const std::size_t n = Text.size();
-    PlainNumber read;                  // a local, so that it stays in registers
-    const std::size_t start = Pos - 1; // 0-based index of Cur
-    std::size_t i = start;
-    std::string_view span;
-    bool gaps = false; // blanks inside the token
-    for (;;) {
-        read.add(text[i]);
-        ++i;
-        if (i < n && roleOf(text[i]) == ByteRole::Part)
-            continue; // the common case: the next byte belongs to the token
-        const std::size_t end = i;
-        while (i < n && roleOf(text[i]) == ByteRole::Blank)
-            ++i;
-        if (i == n || endsToken(roleOf(text[i]))) {
-            span = std::string_view(text + start, end - start);
-            break;
-        }
-        gaps = true;
-    }
-    moveTo(i);
-    number = read;
-    return gaps ? compacted(span) : span;
-}
-
-// A token's bytes without its blanks.
-std::string_view Evaluator::compacted(std::string_view span) {
-    scratch_.clear();
-    for (char c : span)
-        if (roleOf(c) != ByteRole::Blank)
-            scratch_ += c;
-    return scratch_;
-}
-
 // operand := token [ "(" sum ")" ]   (a number, or a call of a function named by the token)
 Scalar Evaluator::ParseOperand() {
     PlainNumber plain;
-    const std::string_view token = collectToken(plain);
+    const std::string_view token = Steps::collectToken(*this, plain);
     if (Cur == '(')
-        return functionCall(token);
+        return Steps::functionCall(*this, token);
     if (plain.plain())
         return number(plain.value());
     const platform::LeadingNumber n = platform::LeadingNumberOf(token);
     if (n.overflow)
-        return raise();
+        return Steps::raise(*this);
     return number(n.value);
-}
-
-// The rest of an operand whose token stands before a "(": the function it names applied to the
-// argument, or Undefined for a name outside the table (whose argument is not read).
-inline Scalar Evaluator::functionCall(std::string_view name) {
-    const Function f = lookup(name);
-    Scalar v = kUndefined;
-    if (f == Function::None) {
-        NextChar();
-    } else {
-        const Scalar arg = innerSum();
-        if (faulted_)
-            return arg;
-        v = apply(f, arg);
-        if (isFault(v))
-            return raise();
-    }
-    if (Cur != ')')
-        return kUndefined;
-    NextChar();
-    return v;
 }
 
 } // namespace kalnor

@@ -31,7 +31,6 @@ inline constexpr const char* kErrorText = "Error       "; // "Error" and seven b
 // inside any stack, also with sanitizers.
 inline constexpr std::size_t kMaxNesting = 256;
 
-class PlainNumber;
 struct Scalar; // what the grammar computes with (a CellValue without Text), in evaluator.cpp
 
 class Evaluator {
@@ -53,21 +52,13 @@ private:
     std::string scratch_;   // a token with skipped blanks, compacted (reused, no allocation)
 
     void NextChar();
-    void moveTo(std::size_t index);
     Scalar ParseSum();
     Scalar ParseProduct();
-    Scalar productSteps(Scalar v);
     Scalar ParsePower();
     Scalar ParsePrimary();
     Scalar ParseOperand();
-    Scalar innerPower();
-    Scalar innerSum();
-    inline Scalar functionCall(std::string_view name); // inline: one caller, in evaluator.cpp
 
-    Scalar raise();
-    Scalar trap(Scalar v);
-    inline std::string_view collectToken(PlainNumber& number); // likewise
-    std::string_view compacted(std::string_view span);
+    struct Steps; // what the grammar functions share, in evaluator.cpp
 };
 
 } // namespace kalnor

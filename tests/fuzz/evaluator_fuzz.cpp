@@ -2,8 +2,8 @@
 // the evaluator's quick reading of plain numbers against the leading-number conversion.
 // Any broken invariant aborts, which libFuzzer reports as a crash with the input saved.
 #include "evaluator/evaluator.h"
-#include "platform/numbers/plainnumber.h"
 #include "platform/numbers/numbers.h"
+#include "platform/numbers/plainnumber.h"
 
 #include <bit>
 #include <charconv>
