@@ -537,6 +537,28 @@ TEST_F(Form1Test, CtrlMOpensTheMenuAndTypesNothing) {
     EXPECT_EQ(f.Text1->text(), QStringLiteral("1"));
 }
 
+// From the keyboard the first entry is highlighted (its submenu still closed), so Down goes
+// to the second; a click on the M button highlights nothing.
+TEST_F(Form1Test, CtrlMHighlightsTheFirstEntryAndAClickNone) {
+    Form1& f = make();
+    activate();
+    QTest::keyClick(f.Text1, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(f.mnuPopup1->isVisible());
+    EXPECT_EQ(f.mnuPopup1->activeAction(), f.mnuPopup1->actions().at(0));
+    QTest::qWait(50);
+    EXPECT_FALSE(f.mnu1->isVisible());
+    QTest::keyClick(f.mnuPopup1, Qt::Key_Down);
+    EXPECT_EQ(f.mnuPopup1->activeAction(), f.mnuPopup1->actions().at(1));
+    f.mnuPopup1->hide();
+
+    const QPoint onButton = f.Command7->rect().center();
+    QCursor::setPos(f.Command7->mapToGlobal(onButton));
+    QTest::mouseClick(f.Command7, Qt::LeftButton, {}, onButton);
+    ASSERT_TRUE(f.mnuPopup1->isVisible());
+    EXPECT_EQ(f.mnuPopup1->activeAction(), nullptr);
+    f.mnuPopup1->hide();
+}
+
 // --- Qt's texts, the result box, right clicks, keyboard paths, screen readers ----------------
 
 TEST_F(Form1Test, QtsOwnTextsAreJapanese) {
