@@ -366,7 +366,7 @@ namespace {
 // on by itself, and the Tab typed after it must not skip the field it moved to.
 TEST_F(CommonControls, TypingFieldsWithOrWithoutTabGivesTheDateTyped) {
     const struct {
-        const char* keys; // '\t' is Tab
+        const char* keys; // '\t' is Tab, '\b' Shift+Tab
         SYSTEMTIME expected;
         bool focusLeft; // the last Tab left the picker
     } cases[] = {
@@ -374,6 +374,8 @@ TEST_F(CommonControls, TypingFieldsWithOrWithoutTabGivesTheDateTyped) {
         {"1989\t01\t07", ST(1989, 1, 7, 18, 30, 5, 6), false},
         {"19890107", ST(1989, 1, 7, 18, 30, 5, 6), false},
         {"1989\t12\t7", ST(1989, 12, 7, 18, 30, 5, 4), false},
+        {"1989\t2\t7", ST(1989, 2, 7, 18, 30, 5, 2), false}, // no month 2x: on at once
+        {"1989\t1\t7\b5", ST(1989, 5, 7, 18, 30, 5, 0), false}, // Shift+Tab: back to the month
         {"2000\t2\t29\t", ST(2000, 2, 29, 18, 30, 5, 2), true},
         {"1989\t1\t7\t", ST(1989, 1, 7, 18, 30, 5, 6), true},
     };
@@ -390,6 +392,8 @@ TEST_F(CommonControls, TypingFieldsWithOrWithoutTabGivesTheDateTyped) {
         for (const char* k = c.keys; *k != '\0'; ++k) {
             if (*k == '\t')
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else if (*k == '\b')
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             else
                 QTest::keyClick(QApplication::focusWidget(), *k);
         }
