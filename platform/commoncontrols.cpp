@@ -216,7 +216,7 @@ private:
     }
 
     // The title reads 2026年12月, as Japanese calendars write it, not Qt's "12月 2026": the
-    // year (its button, and the box that edits it) goes before the month and carries 年.
+    // year (its button, and the box that edits it) goes before the month, the button with 年.
     static void writeTitleYearFirst(QCalendarWidget* calendar) {
         auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
         auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
@@ -229,11 +229,14 @@ private:
         row->removeWidget(yearEdit);
         row->insertWidget(row->indexOf(month), yearEdit);
         row->insertWidget(row->indexOf(yearEdit), year);
-        yearEdit->setSuffix(QStringLiteral("年"));
-        const auto writeYear = [year](int y) { year->setText(QString::number(y) + u'年'); };
-        writeYear(calendar->yearShown());
-        QObject::connect(calendar, &QCalendarWidget::currentPageChanged, year,
-                         [writeYear](int y, int) { writeYear(y); });
+        // Qt writes the button's text at each change of page and when the year box closes (the
+        // box keeps its bare number: Qt reads the year back from its text).
+        const auto writeYear = [year, calendar] {
+            year->setText(QString::number(calendar->yearShown()) + u'年');
+        };
+        writeYear();
+        QObject::connect(calendar, &QCalendarWidget::currentPageChanged, year, writeYear);
+        QObject::connect(yearEdit, &QSpinBox::editingFinished, year, writeYear);
     }
 
     void silenceCalendar(bool silent) {

@@ -374,7 +374,7 @@ TEST_F(CommonControls, TypingFieldsWithOrWithoutTabGivesTheDateTyped) {
         {"1989\t01\t07", ST(1989, 1, 7, 18, 30, 5, 6), false},
         {"19890107", ST(1989, 1, 7, 18, 30, 5, 6), false},
         {"1989\t12\t7", ST(1989, 12, 7, 18, 30, 5, 4), false},
-        {"1989\t2\t7", ST(1989, 2, 7, 18, 30, 5, 2), false}, // no month 2x: on at once
+        {"1989\t2\t7", ST(1989, 2, 7, 18, 30, 5, 2), false},    // no month 2x: on at once
         {"1989\t1\t7\b5", ST(1989, 5, 7, 18, 30, 5, 0), false}, // Shift+Tab: back to the month
         {"2000\t2\t29\t", ST(2000, 2, 29, 18, 30, 5, 2), true},
         {"1989\t1\t7\t", ST(1989, 1, 7, 18, 30, 5, 6), true},
@@ -422,12 +422,22 @@ TEST_F(CommonControls, CalendarTitleReadsYearThenMonth) {
     EXPECT_EQ(month->text(), "12月");
     QCoreApplication::processEvents(); // the title lays itself out again
     EXPECT_LT(year->geometry().right(), month->geometry().left());
-    EXPECT_EQ(yearEdit->suffix(), "年");
     calendar->showNextMonth();
     EXPECT_EQ(year->text(), "2027年");
     EXPECT_EQ(month->text(), "1月");
     calendar->setCurrentPage(1989, 1);
     EXPECT_EQ(year->text(), "1989年");
+    // The year typed into its box, changed or not.
+    for (const char* typed : {"2030", "2030"}) {
+        SCOPED_TRACE(typed);
+        QTest::mouseClick(year, Qt::LeftButton);
+        ASSERT_TRUE(yearEdit->isVisible());
+        yearEdit->selectAll();
+        QTest::keyClicks(yearEdit, typed);
+        QTest::keyClick(yearEdit, Qt::Key_Return);
+        EXPECT_EQ(calendar->yearShown(), 2030);
+        EXPECT_EQ(year->text(), "2030年");
+    }
 }
 
 } // namespace
