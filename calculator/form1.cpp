@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -387,6 +389,13 @@ void Form1::ShowMenu() {
     mnuPopup1->popup(frameGeometry().contains(pointer)
                          ? pointer
                          : Command7->mapToGlobal(QPoint(0, Command7->height())));
+    // Opened from the keyboard, its first entry is highlighted so that the arrows and Enter
+    // act at once; a click on the M button leaves the choice to the pointer. The menu's own
+    // Down does it: it highlights without opening the entry's submenu, as setActiveAction would.
+    if (sender() != Command7) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(mnuPopup1, &down);
+    }
 }
 
 void Form1::showResultMenu(const QPoint& pos) {

@@ -152,7 +152,7 @@ private:
     void placeTwips(QWidget* w, int left, int top, int width, int height) const;
     void applyInFront(); // the in-front state of mnu23, place and size unchanged
     void centre();
-    void keepOnScreen(); // after a saved position: centred off every screen, top row shown
+    void keepOnScreen(); // after a saved position: moved until it lies whole on one screen
     IniSettings currentSettings() const;
     void setResultColour(const QColor& c);
     // Writes the result box only when its text changes, so a screen reader hears each new

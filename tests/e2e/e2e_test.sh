@@ -3,7 +3,7 @@
 # person would: typing with xdotool, reading the clipboard with xclip.
 #   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
-#       infrontstart | endsignal | traygone | session
+#       infrontstart | endsignal | traygone | session | scale
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -369,6 +369,25 @@ session)
     wait "$last_pid" || status=$?
     [ "$status" = 0 ] || fail "exit status $status at the end of the session"
     grep -q 'mnu24     =False' "$work/bin/kalnor.ini" || fail "the session's end did not write"
+    ;;
+scale)
+    # Saved centred at scale 1 on this 1280x800 screen, started at scale 2: the whole window,
+    # its frame included, lies on the screen.
+    printf 'Top       =5200\r\nLeft      =7400\r\nmnu21     =False\r\nmnu22     =False\r\nmnu23     =False\r\nmnu24     =False\r\nmnu25     =False\r\n' \
+        >"$work/bin/kalnor.ini"
+    QT_SCALE_FACTOR=2 start_kalnor
+    win=$(wait_window "$caption")
+    sleep 0.5
+    read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF}
+        /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
+    # The window manager's frame around it: left, right, top, bottom.
+    read -r fl fr ft fb < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*=//; s/,/ /g')
+    x=$((x - fl)) y=$((y - ft)) w=$((w + fl + fr)) h=$((h + ft + fb))
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 800 ] ||
+        fail "the window at scale 2 lies at $x,$y, $w x $h: not whole on the 1280x800 screen"
+    [ "$w" -gt 500 ] || fail "the window is $w px wide: not drawn at scale 2"
+    [ -z "${E2E_SHOT:-}" ] || import -window root "$E2E_SHOT"
+    calculates '13/4' 3.25
     ;;
 *)
     fail "unknown case"
