@@ -40,7 +40,7 @@ constexpr std::array<OptionKey, 5> kOptions{{
 constexpr std::size_t kMaxLineBytes = 4096;
 // The writer writes seven lines of about 20 bytes. A file edited by hand with comments stays far
 // below this; anything larger is no settings file, and reading it would only delay the window.
-constexpr qsizetype kMaxFileBytes = 64 * 1024;
+constexpr qsizetype kMaxFileBytes = qsizetype{64} * 1024;
 
 constexpr float kSingleMax = std::numeric_limits<float>::max();
 

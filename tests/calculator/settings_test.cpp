@@ -343,8 +343,8 @@ TEST_F(SettingsFileTest, AHugeFileIsNotRead) {
         bool read;
     } cases[] = {
         {"10 GB, sparse", qint64{10} << 30, false},
-        {"just over 64 KiB", 64 * 1024 + 1, false},
-        {"64 KiB", 64 * 1024, true},
+        {"just over 64 KiB", qint64{64} * 1024 + 1, false},
+        {"64 KiB", qint64{64} * 1024, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
