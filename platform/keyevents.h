@@ -25,14 +25,18 @@
 // 1-26 the Ctrl+letter chord). Keys without a character (arrows, Delete, Home, End, Shift+Insert)
 // reach the box untouched, but never with text of their own. A key with a character is taken from
 // the window's shortcuts, and the box's own binding for it (Ctrl+V paste, Ctrl+A select all...)
-// runs only if the handler left the code as it was. The input method is switched off on the box;
-// text it still commits is fed through KeyPress character by character, so every typed character
-// passes the handler.
+// runs only if the handler left the code as it was. The input method is switched off on the box:
+// the box tells it that it takes no input method, so the keys come straight to the box even while
+// one is on for other programs. Text one still commits is first offered to Commit, which may
+// rewrite it, then fed through KeyPress character by character, so every typed character passes
+// the handler.
 #include <QObject>
 #include <QStringList>
 
+class QInputMethodQueryEvent;
 class QKeyEvent;
 class QLineEdit;
+class QWidget;
 
 namespace kalnor::platform {
 
@@ -44,6 +48,11 @@ inline constexpr short kBackspace = 8;
 inline constexpr short kEnter = 13;
 inline constexpr short kEscape = 27;
 
+// Answers an input method's questions for the widget as it would, except that it takes no input
+// method (Qt::ImEnabled false): input methods then pass the keys on untouched. A QLineEdit says
+// it takes one whenever it is editable, whatever Qt::WA_InputMethodEnabled says.
+void AnswerWithoutInputMethod(const QWidget& widget, QInputMethodQueryEvent& query);
+
 class KeyEvents : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +62,7 @@ signals:
     void KeyDown(short& KeyCode, short& Shift);
     void KeyPress(short& KeyAscii);
     void KeyUp(short& KeyCode, short& Shift);
+    void Commit(QString& text); // what an input method commits, before KeyPress sees it
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
