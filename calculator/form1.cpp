@@ -427,11 +427,13 @@ void Form1::showResultMenu(const QPoint& pos) {
 }
 
 void Form1::showExpressionMenu(const QPoint& pos) {
-    // The box's own menu, whose paste is ours.
+    // The box's own menu, whose paste is ours. Its entry is known by its text, as the box
+    // writes it: its translated caption, then the key.
     QMenu* menu = Text1->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString pasteCaption = QCoreApplication::translate("QLineEdit", "&Paste");
     for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste")) {
+        if (action->text().startsWith(pasteCaption)) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, &Form1::PasteExpression);
         }
