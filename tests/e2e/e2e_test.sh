@@ -278,6 +278,15 @@ case_inputmethod() {
     xdotool key Return ctrl+c
     wait_for "clipboard_is 12" 10 ||
         fail "middle button: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 12"
+    # So does the box's own menu, in Japanese: 貼り付け(&P).
+    printf '%s' '２×（３＋４）' | xclip -selection clipboard
+    xdotool mousemove --window "$win" 120 14 click 3
+    sleep 0.5
+    xdotool key p
+    sleep 0.3
+    xdotool key Return ctrl+c
+    wait_for "clipboard_is 14" 10 ||
+        fail "the box's menu: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 14"
 }
 
 case $case_name in
