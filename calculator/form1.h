@@ -158,13 +158,15 @@ private:
     // Writes the result box only when its text changes, so a screen reader hears each new
     // result once.
     void setResultText(const QString& text);
-    void showResultMenu(const QPoint& pos);     // the result box's menu: copy only
-    void showExpressionMenu(const QPoint& pos); // the expression box's menu, its paste ours
-    // A text arriving whole replaces the expression, as the keys could have typed it.
-    void pasteText(const QString& text);
-    void hizukeClosed();           // the date dialog has closed
+    void showResultMenu(const QPoint& pos); // the result box's menu: copy only
+    void hizukeClosed();                    // the date dialog has closed
     void errorDisplayMayBeStale(); // the result box was written: arms Timer1 during a fault
     void updateDate();             // Label2 from the clock, when the date differs
+
+    // The expression box's own menu, whose paste is ours.
+    void showExpressionMenu(const QPoint& pos);
+    // A text arriving whole replaces the expression, as the keys could have typed it.
+    void pasteText(const QString& text);
 
     platform::WindowSystem& ws_;
     platform::Clock clock_;

@@ -219,9 +219,10 @@ Typed typedBy(const QKeyEvent& e) {
     return t;
 }
 
-} // namespace
-
-void AnswerWithoutInputMethod(const QWidget& widget, QInputMethodQueryEvent& query) {
+// Answers an input method's questions as the widget would, except that it takes no input method
+// (Qt::ImEnabled false): input methods then hand the keys on untouched. A QLineEdit says it takes
+// one whenever it is editable, whatever Qt::WA_InputMethodEnabled says.
+void answerWithoutInputMethod(const QWidget& widget, QInputMethodQueryEvent& query) {
     const auto queries = static_cast<unsigned>(query.queries().toInt());
     for (int bit = 0; bit < 32; ++bit) {
         const unsigned one = 1U << bit;
@@ -232,6 +233,8 @@ void AnswerWithoutInputMethod(const QWidget& widget, QInputMethodQueryEvent& que
     }
     query.accept();
 }
+
+} // namespace
 
 KeyEvents::KeyEvents(QLineEdit* box) : QObject(box), box_(box) {
     box_->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -271,7 +274,7 @@ bool KeyEvents::eventFilter(QObject* watched, QEvent* event) {
         box_->setAttribute(Qt::WA_InputMethodEnabled, false);
         return false;
     case QEvent::InputMethodQuery:
-        AnswerWithoutInputMethod(*box_, *static_cast<QInputMethodQueryEvent*>(event));
+        answerWithoutInputMethod(*box_, *static_cast<QInputMethodQueryEvent*>(event));
         return true;
     case QEvent::InputMethod: {
         // Committed text is fed through KeyPress like typed keys; a composition in progress is

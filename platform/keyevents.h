@@ -33,10 +33,8 @@
 #include <QObject>
 #include <QStringList>
 
-class QInputMethodQueryEvent;
 class QKeyEvent;
 class QLineEdit;
-class QWidget;
 
 namespace kalnor::platform {
 
@@ -47,11 +45,6 @@ inline constexpr short kAlt = 4;
 inline constexpr short kBackspace = 8;
 inline constexpr short kEnter = 13;
 inline constexpr short kEscape = 27;
-
-// Answers an input method's questions for the widget as it would, except that it takes no input
-// method (Qt::ImEnabled false): input methods then pass the keys on untouched. A QLineEdit says
-// it takes one whenever it is editable, whatever Qt::WA_InputMethodEnabled says.
-void AnswerWithoutInputMethod(const QWidget& widget, QInputMethodQueryEvent& query);
 
 class KeyEvents : public QObject {
     Q_OBJECT
