@@ -163,6 +163,11 @@ private:
     void errorDisplayMayBeStale(); // the result box was written: arms Timer1 during a fault
     void updateDate();             // Label2 from the clock, when the date differs
 
+    // The expression box's own menu, whose paste is ours.
+    void showExpressionMenu(const QPoint& pos);
+    // A text arriving whole replaces the expression, as the keys could have typed it.
+    void pasteText(const QString& text);
+
     platform::WindowSystem& ws_;
     platform::Clock clock_;
     void updateTwipsPerPixel(); // from the screen the window is on

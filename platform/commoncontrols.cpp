@@ -138,6 +138,11 @@ public:
         }
     }
 
+    // The digit fields take the keys directly, even while an input method is on.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        return query == Qt::ImEnabled ? QVariant(false) : QDateTimeEdit::inputMethodQuery(query);
+    }
+
 protected:
     // F4 and Alt+Down open the calendar, as on the picker's arrow.
     void keyPressEvent(QKeyEvent* event) override {

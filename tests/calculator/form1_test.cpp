@@ -507,17 +507,17 @@ TEST_F(Form1Test, HistoryKeepsEveryCalculationNewestFirst) {
 TEST_F(Form1Test, CopyAndPasteGoThroughTheClipboardOnce) {
     Form1& f = make();
     // The box's own paste would insert the real clipboard's text at the caret.
-    QGuiApplication::clipboard()->setText(QStringLiteral("&H10"));
-    ws.clipboard = QStringLiteral("&H10");
+    QGuiApplication::clipboard()->setText(QStringLiteral("2*8"));
+    ws.clipboard = QStringLiteral("2*8");
     f.Text1->setText(QStringLiteral("99"));
     QTest::keyClick(f.Text1, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(f.Text1->text(), QStringLiteral("&H10"));
-    EXPECT_EQ(f.Text1->cursorPosition(), 4);
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("2*8"));
+    EXPECT_EQ(f.Text1->cursorPosition(), 3);
     QTest::keyClick(f.Text1, Qt::Key_Return);
     EXPECT_EQ(f.Text2->text(), QStringLiteral("16"));
     QTest::keyClick(f.Text1, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(ws.clipboard, QStringLiteral("16"));
-    EXPECT_EQ(f.Text1->text(), QStringLiteral("&H10"));
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("2*8"));
 
     ws.clipboard.clear();
     f.CmdPaste->click();

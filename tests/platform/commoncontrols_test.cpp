@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -356,6 +357,15 @@ TEST_F(CommonControls, SetFocusGivesTheControlTheKeyboard) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     EXPECT_EQ(SetFocus(h), h);
     EXPECT_TRUE(control()->hasFocus());
+}
+
+// The digit fields take the keys directly: an input method is told the picker takes none.
+TEST_F(CommonControls, PickerTakesNoInputMethod) {
+    create(kLongCalendar);
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImSurroundingText);
+    QApplication::sendEvent(control(), &query);
+    EXPECT_FALSE(query.value(Qt::ImEnabled).toBool());
+    EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), shown());
 }
 
 } // namespace
