@@ -3,6 +3,7 @@
 #include "calculator/form1.h"
 
 #include "calculator/expressioncheck.h"
+#include "calculator/pastetext.h"
 
 #include "cell/numtextbox.h"
 #include "platform/winapi/keyevents.h"
@@ -73,7 +74,7 @@ void Form1::Text1_KeyPress(short& KeyAscii) {
         Calculate();
         KeyAscii = 0;
     } else if (KeyAscii == platform::kBackspace) {
-    } else if (KeyAscii == '^' || (KeyAscii >= '(' && KeyAscii <= '9' && KeyAscii != ',')) {
+    } else if (KeyFilterTakes(QChar(static_cast<char16_t>(KeyAscii)))) {
     } else {
         KeyAscii = 0;
     }
@@ -149,7 +150,11 @@ void Form1::CopyResult() {
 }
 
 void Form1::PasteExpression() {
-    Text1->setText(ws_.ClipboardGetText());
+    pasteText(ws_.ClipboardGetText());
+}
+
+void Form1::pasteText(const QString& text) {
+    Text1->setText(NormalisedExpression(text));
     // The caret goes to position 1000, which the box limits to the end of the text.
     Text1->setCursorPosition(std::min<int>(1000, static_cast<int>(Text1->text().size())));
     Text1->setFocus();

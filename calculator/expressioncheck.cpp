@@ -24,7 +24,17 @@ bool isOneOf(QChar c, const char* set) {
 
 } // namespace
 
+bool KeyFilterTakes(QChar c) {
+    const char16_t u = c.unicode();
+    return u == '^' || (u >= '(' && u <= '9' && u != ',');
+}
+
 Check CheckExpression(const QString& expression) {
+    // A text that did not come through the keys (a paste, the history) may hold what they would
+    // not have let in.
+    for (const QChar c : expression)
+        if (!KeyFilterTakes(c))
+            return Check::Failed;
     const QString s = QLatin1Char('(') + expression + QLatin1Char(')');
     qsizetype openings = 0, closings = 0;
     // 0-based: the added final ")" is never the current character.

@@ -11,8 +11,13 @@ enum class Check {
     FailedFocusText1, // an operator rule is broken; the focus goes back to the expression box
 };
 
-// Only counts parentheses; an opening one must follow an operator or another opening one, and
-// no operator may stand before "^", "/", "*" or ")". So a function call ("SIN(1)") fails.
+// The characters the key filter lets into the expression box: the digits, "(", ")", "*", "+",
+// "-", ".", "/" and "^".
+bool KeyFilterTakes(QChar c);
+
+// Fails on any character the key filter would not have let in. Otherwise only counts parentheses;
+// an opening one must follow an operator or another opening one, and no operator may stand before
+// "^", "/", "*" or ")". So a function call ("SIN(1)") fails.
 Check CheckExpression(const QString& expression);
 
 // The right-hand letters as a keypad: the character a typed key becomes ("j" -> "1", "m" -> "0",

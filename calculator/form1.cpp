@@ -1,5 +1,7 @@
 #include "calculator/form1.h"
 
+#include "calculator/pastetext.h"
+
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
 #include "platform/desktop/accessible.h"
@@ -9,9 +11,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -112,7 +118,16 @@ void Form1::buildControls() {
     auto* keys = new platform::KeyEvents(Text1);
     connect(keys, &platform::KeyEvents::KeyDown, this, &Form1::Text1_KeyDown);
     connect(keys, &platform::KeyEvents::KeyPress, this, &Form1::Text1_KeyPress);
+    // What an input method still commits is read as a paste would be, then filtered as keys.
+    connect(keys, &platform::KeyEvents::Commit, this,
+            [](QString& text) { text = NormalisedExpression(text); });
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    // Every way of pasting goes through the one paste: the box's menu, Shift+Insert and the
+    // middle button as well as Ctrl+V and the paste button. This filter is installed after the
+    // key events', so it sees the keys first.
+    Text1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Text1, &QWidget::customContextMenuRequested, this, &Form1::showExpressionMenu);
+    Text1->installEventFilter(this);
 
     Command2 = new QPushButton(QStringLiteral("AC"), this);
     Command2->setFont(sized(platform::kGothic, 8.25));
@@ -313,6 +328,25 @@ void Form1::changeEvent(QEvent* event) {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
+    if (watched == Text1) {
+        // Ctrl+V reaches the key handler; the platform's other paste keys are taken here.
+        if (t == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(event);
+            if (k->matches(QKeySequence::Paste) && k->key() != Qt::Key_V) {
+                PasteExpression();
+                return true;
+            }
+        }
+        // The middle button pastes the selection (X11).
+        if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+            const QClipboard* clipboard = QGuiApplication::clipboard();
+            if (t == QEvent::MouseButtonRelease && clipboard->supportsSelection())
+                pasteText(clipboard->text(QClipboard::Selection));
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == Text2) {
         // The focus moves on before the box would start its caret or select its text (as it
         // does when Tab arrives); a click neither places a caret nor selects.
@@ -387,10 +421,32 @@ void Form1::ShowMenu() {
     mnuPopup1->popup(frameGeometry().contains(pointer)
                          ? pointer
                          : Command7->mapToGlobal(QPoint(0, Command7->height())));
+    // Opened from the keyboard, its first entry is highlighted so that the arrows and Enter
+    // act at once; a click on the M button leaves the choice to the pointer. The menu's own
+    // Down does it: it highlights without opening the entry's submenu, as setActiveAction would.
+    if (sender() != Command7) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(mnuPopup1, &down);
+    }
 }
 
 void Form1::showResultMenu(const QPoint& pos) {
     resultMenu_->popup(Text2->mapToGlobal(pos));
+}
+
+void Form1::showExpressionMenu(const QPoint& pos) {
+    // The box's own menu, whose paste is ours. Its entry is known by its text, as the box
+    // writes it: its translated caption, then the key.
+    QMenu* menu = Text1->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString pasteCaption = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(pasteCaption)) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &Form1::PasteExpression);
+        }
+    }
+    menu->popup(Text1->mapToGlobal(pos));
 }
 
 void Form1::Command7_Click() {

@@ -152,7 +152,7 @@ private:
     void placeTwips(QWidget* w, int left, int top, int width, int height) const;
     void applyInFront(); // the in-front state of mnu23, place and size unchanged
     void centre();
-    void keepOnScreen(); // after a saved position: centred off every screen, top row shown
+    void keepOnScreen(); // after a saved position: moved until it lies whole on one screen
     IniSettings currentSettings() const;
     void setResultColour(const QColor& c);
     // Writes the result box only when its text changes, so a screen reader hears each new
@@ -162,6 +162,11 @@ private:
     void hizukeClosed();                    // the date dialog has closed
     void errorDisplayMayBeStale(); // the result box was written: arms Timer1 during a fault
     void updateDate();             // Label2 from the clock, when the date differs
+
+    // The expression box's own menu, whose paste is ours.
+    void showExpressionMenu(const QPoint& pos);
+    // A text arriving whole replaces the expression, as the keys could have typed it.
+    void pasteText(const QString& text);
 
     platform::WindowSystem& ws_;
     platform::Clock clock_;

@@ -37,8 +37,11 @@ constexpr std::array<OptionKey, 5> kOptions{{
     {"mnu25 ", "mnu25     =", &IniSettings::mnu25},
 }};
 
-// A longer line cannot be one the writer wrote; ignoring it bounds the memory per line.
-constexpr qint64 kMaxLineBytes = 4096;
+// A longer line (its end included) cannot be one the writer wrote.
+constexpr std::size_t kMaxLineBytes = 4096;
+// The writer writes seven lines of about 20 bytes. A file edited by hand with comments stays far
+// below this; anything larger is no settings file, and reading it would only delay the window.
+constexpr qsizetype kMaxFileBytes = qsizetype{64} * 1024;
 
 constexpr float kSingleMax = std::numeric_limits<float>::max();
 
@@ -114,29 +117,19 @@ bool FileExists(const QString& FileName) {
 }
 
 bool ReadSettingsFile(const QString& path, IniSettings& s) {
-    // A pipe would block the start, a device never end.
-    if (!QFileInfo(path).isFile())
+    const std::optional<QByteArray> file = platform::ReadSmallFile(path, kMaxFileBytes);
+    if (!file)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-
-    std::array<char, kMaxLineBytes + 1> buf{}; // readLine adds a terminating NUL
-    for (bool first = true;; first = false) {
-        const qint64 n = file.readLine(buf.data(), static_cast<qint64>(buf.size()));
-        if (n <= 0)
-            break;
-        std::string_view line(buf.data(), static_cast<std::size_t>(n));
+    std::string_view rest(file->constData(), static_cast<std::size_t>(file->size()));
+    for (bool first = true; !rest.empty(); first = false) {
+        const std::size_t end = rest.find('\n');
+        const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
+        std::string_view line = rest.substr(0, length);
+        rest.remove_prefix(length);
+        if (line.size() > kMaxLineBytes)
+            continue;
         if (first && line.starts_with(kByteOrderMark))
             line.remove_prefix(kByteOrderMark.size());
-        if (!line.ends_with('\n') && !file.atEnd()) {
-            // Too long: drop the rest of it as well.
-            qint64 m = 0;
-            do {
-                m = file.readLine(buf.data(), static_cast<qint64>(buf.size()));
-            } while (m > 0 && buf[static_cast<std::size_t>(m) - 1] != '\n');
-            continue;
-        }
         if (line.ends_with('\n'))
             line.remove_suffix(1);
         if (line.ends_with('\r'))
@@ -153,7 +146,7 @@ bool WriteSettingsFile(const QString& path, const IniSettings& s) {
     for (const OptionKey& o : kOptions)
         appendLine(data, o.writeKey, s.*o.flag ? kTrue : kFalse);
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    platform::MakeFolders(QFileInfo(path).absolutePath());
     const std::optional<QByteArray> target = platform::WritableTarget(path);
     return target && platform::ReplaceWhole(*target, data);
 }

@@ -32,9 +32,10 @@ bool FileExists(const QString& FileName);
 // decimal number: optional sign, digits with at most one ".", an optional exponent (E or D, either
 // case, optional sign, at least one digit), and its magnitude fits single precision. An empty
 // value, "12abc", "1e", "&H10", "1 2", "inf" or "1e39" leave the position as it was.
-// Lines longer than 4 KiB are ignored whole. Only a regular file is read (through links): a
-// folder, a pipe or a device named kalnor.ini is not. Returns false when there is no such file or
-// it cannot be opened (s is then untouched); the caller centres the window.
+// Lines longer than 4 KiB are ignored whole. Only a regular file of at most 64 KiB is read (through
+// links), checked on what was opened and never waited on: a folder, a pipe, a device or a larger
+// file named kalnor.ini is not. Returns false when there is no such file or it cannot be read
+// (s is then untouched); the caller centres the window.
 bool ReadSettingsFile(const QString& path, IniSettings& s);
 
 // Writes the seven lines "Top       =", "Left      =", "mnu21     =" .. "mnu25     =" with CRLF

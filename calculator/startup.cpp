@@ -1,6 +1,7 @@
 // Start-up, the settings file, the notification icon and the ways the program hides or ends.
 #include "calculator/form1.h"
 
+#include "calculator/placement.h"
 #include "calculator/settings.h"
 #include "cell/numtextbox.h"
 
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegion>
 #include <QScreen>
 
 #include <algorithm>
@@ -131,44 +131,17 @@ void Form1::IniRead() {
 }
 
 void Form1::keepOnScreen() {
-    // A position saved on a monitor since removed would leave the window out of reach.
-    const QRect frame(pos(),
-                      QSize(WidthTwips() / twipsPerPixelX_, HeightTwips() / twipsPerPixelY_));
-    const QScreen* best = nullptr;
-    qint64 bestArea = 0;
-    QRegion screens;
-    for (const QScreen* sc : QGuiApplication::screens()) {
-        screens += sc->geometry();
-        const QRect common = sc->geometry().intersected(frame);
-        const qint64 area = static_cast<qint64>(common.width()) * common.height();
-        if (area > bestArea) {
-            best = sc;
-            bestArea = area;
-        }
-    }
-    if (!best) {
+    // A position saved on a smaller screen, at another scale or on a monitor since removed
+    // would leave part of the window out of reach: it moves just far enough to show whole.
+    QList<QRect> screens;
+    for (const QScreen* sc : QGuiApplication::screens())
+        screens.append(sc->availableGeometry());
+    const std::optional<QPoint> place = PlaceOnScreens(
+        screens, pos(), QSize(WidthTwips() / twipsPerPixelX_, HeightTwips() / twipsPerPixelY_));
+    if (!place)
         centre();
-        return;
-    }
-    // The top row (the M button and Text1) must show, or the window cannot be used: move it
-    // just far enough, into the screen it mostly lies on. The client area starts inside the
-    // frame the layout counts (its side border, and caption and border at the top).
-    const QPoint client(platform::kFrameWidthTwips / 2 / twipsPerPixelX_,
-                        (platform::kFrameHeightTwips - platform::kFrameWidthTwips / 2) /
-                            twipsPerPixelY_);
-    const QRect row = Command7->geometry().united(Text1->geometry()).translated(pos() + client);
-    if (QRegion(row).subtracted(screens).isEmpty())
-        return;
-    const QRect g = best->geometry();
-    const auto shift = [](int low, int high, int lowEdge, int highEdge) {
-        if (low < lowEdge)
-            return lowEdge - low;
-        if (high > highEdge)
-            return std::max(highEdge - high, lowEdge - low);
-        return 0;
-    };
-    move(pos() + QPoint(shift(row.left(), row.right(), g.left(), g.right()),
-                        shift(row.top(), row.bottom(), g.top(), g.bottom())));
+    else if (*place != pos())
+        move(*place);
 }
 
 void Form1::IniWrite() {

@@ -2,7 +2,9 @@
 // Files of this user's, written so that nobody else's file is ever touched: the file a write may
 // replace (through links only when they and their target are this user's own), a whole-or-nothing
 // replacement that keeps the old file's mode, and the removal of temporaries a killed write left.
-// Qt Core and POSIX only.
+// The folder part of a path is walked one folder at a time and followed through links only when
+// they belong to root or to this user; the work is done relative to the folder so reached, so a
+// folder swapped for someone else's link on the way changes nothing. Qt Core and POSIX only.
 #include <QByteArray>
 #include <QString>
 
@@ -10,16 +12,26 @@
 
 namespace kalnor::platform {
 
+// The contents of the regular file at path (through links), when it holds at most maxBytes.
+// Opened without waiting (a pipe has no writer, a device no end) and checked on what was opened:
+// nothing for a pipe, a device, a folder, a larger file or one that cannot be read.
+std::optional<QByteArray> ReadSmallFile(const QString& path, qsizetype maxBytes);
+
+// Makes the folder at path and any missing folders above it, through no link of someone else's.
+// True when it is there afterwards.
+bool MakeFolders(const QString& path);
+
 // The regular file a write of path replaces, when this user may replace it: path itself, or the
 // file that links all belonging to this user lead to. A new file counts when its folder is this
 // user's own and its mode lets this user add entries (also for root). Nothing otherwise: a file
 // or folder of another user's, a read-only file or folder, a folder or device at path, a link
-// of someone else's.
+// of someone else's (of the file's own chain, or on the way to a folder of it).
 std::optional<QByteArray> WritableTarget(const QString& path);
 
 // Replaces target whole: a temporary "target.XXXXXX" beside it (O_EXCL, no link followed), given
-// the old file's mode, written and synced, renamed over it. On any failure the old file stays as
-// it was and false is returned.
+// the old file's mode, written and synced, renamed over it, all in the one folder reached as above
+// (which must still be this user's own). On any failure the old file stays as it was and false is
+// returned.
 bool ReplaceWhole(const QByteArray& target, const QByteArray& data);
 
 // Removes the temporaries "file.XXXXXX" of ReplaceWhole beside file that belong to this user.

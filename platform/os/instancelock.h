@@ -1,13 +1,9 @@
 #pragma once
-// The single-instance claim: a QLockFile "kalnor.lock" in the user's runtime folder or, where
-// there is none (a root shell, ssh) or no lock can be made there (read-only, full), in a private
-// per-user folder. A lock that names no running copy (its copy was killed, even before it wrote
-// its lock) is taken over.
+// The single-instance claim: the kernel's lock on the file "kalnor.lock" in the user's runtime
+// folder or, where there is none (a root shell, ssh) or no lock can be made there (read-only), in
+// a private per-user folder. Whoever holds the lock is the running copy; it goes with the process
+// however that ends, and the file is never removed, so a lock left by a killed copy is no lock.
 #include <QString>
-
-#include <memory>
-
-class QLockFile;
 
 namespace kalnor::platform {
 
@@ -15,6 +11,10 @@ inline constexpr const char* kLockFileName = "kalnor.lock";
 // Said once on stderr when no lock can be made anywhere and the program runs without one.
 inline constexpr const char* kNoLockNotice =
     "kalnor: 二重起動を確かめるロックを作れないため、確かめずに起動します\n";
+// Said on stderr when the process has no file descriptor left to check the lock with; the
+// program then ends, since another copy may be running.
+inline constexpr const char* kOutOfDescriptorsNotice =
+    "kalnor: ファイル記述子が足りないため二重起動を確かめられません。起動しません\n";
 
 // $XDG_RUNTIME_DIR when it is usable: an absolute path to a folder of this user's that nobody
 // else can write. Empty otherwise. QStandardPaths is not asked, since it complains on stderr
@@ -46,15 +46,20 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     // The first call decides (from the environment as it is then) and keeps the answer; a held
-    // lock is held until this object goes.
+    // lock is held until this object goes. A copy that finds the runtime folder's lock held is
+    // the second copy, never falling back to the private folder. The copy holding the runtime
+    // lock also holds the private folder's where it can be made, so that it sees, and is seen
+    // by, a copy started without a runtime folder. When no descriptor is left to check the lock
+    // with, it says so (kOutOfDescriptorsNotice) and ends the process with status 1.
     Claim claim();
-    bool held() const { return lock_ != nullptr; }
-    QString lockFilePath() const { return lockPath_; } // empty unless held
+    bool held() const { return runtimeFd_ >= 0 || privateFd_ >= 0; }
+    QString lockFilePath() const { return lockPath_; } // the runtime lock, else the private one
 
 private:
     bool decided_ = false;
     Claim claim_ = Claim::NoLock;
-    std::unique_ptr<QLockFile> lock_;
+    int runtimeFd_ = -1;
+    int privateFd_ = -1;
     QString lockPath_;
 };
 

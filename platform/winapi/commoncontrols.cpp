@@ -3,6 +3,7 @@
 #include "platform/winapi/dates.h"
 
 #include <QAbstractItemView>
+#include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QItemSelectionModel>
@@ -10,9 +11,11 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTextCharFormat>
+#include <QToolButton>
 
 #include <array>
 #include <map>
@@ -60,6 +63,9 @@ SYSTEMTIME toSystemTime(const QDateTime& dt) {
             static_cast<WORD>(t.hour()),          static_cast<WORD>(t.minute()),
             static_cast<WORD>(t.second()),        0};
 }
+
+const QColor kSaturday(0x00, 0x00, 0xE0);
+const QColor kSunday(0xE0, 0x00, 0x00);
 
 // The picker: long or short date with a drop-down calendar or up-down arrows, or the time of
 // day, written the way Japanese Windows writes them.
@@ -132,6 +138,11 @@ public:
         }
     }
 
+    // The digit fields take the keys directly, even while an input method is on.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        return query == Qt::ImEnabled ? QVariant(false) : QDateTimeEdit::inputMethodQuery(query);
+    }
+
 protected:
     // F4 and Alt+Down open the calendar, as on the picker's arrow.
     void keyPressEvent(QKeyEvent* event) override {
@@ -142,10 +153,28 @@ protected:
             openCalendar();
             return;
         }
+        // A field filled up (four year digits, two of the month) moves on to the next by
+        // itself; a Tab right after that must not skip the field it moved to.
+        const int section = currentSectionIndex();
+        const bool digit = event->text().size() == 1 && event->text().front().isDigit();
         QDateTimeEdit::keyPressEvent(event);
+        if (event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab)
+            movedOnByItself_ = digit && currentSectionIndex() != section;
+    }
+
+    bool focusNextPrevChild(bool next) override {
+        const bool swallow = next && movedOnByItself_;
+        movedOnByItself_ = false;
+        return swallow || QDateTimeEdit::focusNextPrevChild(next);
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        movedOnByItself_ = false;
+        QDateTimeEdit::focusInEvent(event);
     }
 
     void mousePressEvent(QMouseEvent* event) override {
+        movedOnByItself_ = false;
         QDateTimeEdit::mousePressEvent(event);
         adoptCalendar();
     }
@@ -184,10 +213,35 @@ private:
             return;
         calendar->setLocale(locale());
         calendar->setFirstDayOfWeek(locale().firstDayOfWeek());
+        writeTitleYearFirst(calendar);
         applyColors();
         calendarWindow_ = calendar->window();
         calendarWindow_->installEventFilter(this);
         silenceCalendar(!calendarWindow_->isVisible());
+    }
+
+    // The title reads 2026年12月, as Japanese calendars write it, not Qt's "12月 2026": the
+    // year (its button, and the box that edits it) goes before the month, the button with 年.
+    static void writeTitleYearFirst(QCalendarWidget* calendar) {
+        auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+        auto* month = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        auto* year = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        auto* yearEdit = calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+        auto* row = bar != nullptr ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
+        if (row == nullptr || month == nullptr || year == nullptr || yearEdit == nullptr)
+            return;
+        row->removeWidget(year);
+        row->removeWidget(yearEdit);
+        row->insertWidget(row->indexOf(month), yearEdit);
+        row->insertWidget(row->indexOf(yearEdit), year);
+        // Qt writes the button's text at each change of page and when the year box closes (the
+        // box keeps its bare number: Qt reads the year back from its text).
+        const auto writeYear = [year, calendar] {
+            year->setText(QString::number(calendar->yearShown()) + u'年');
+        };
+        writeYear();
+        QObject::connect(calendar, &QCalendarWidget::currentPageChanged, year, writeYear);
+        QObject::connect(yearEdit, &QSpinBox::editingFinished, year, writeYear);
     }
 
     void silenceCalendar(bool silent) {
@@ -221,7 +275,7 @@ private:
     }
 
     // The pop-up calendar takes the colours through its palette (month background, day numbers,
-    // neighbouring months), its weekday formats (which would otherwise paint weekends red) and
+    // neighbouring months), its weekday formats (weekdays in the text colour) and
     // the palette of its navigation bar (title).
     void applyColors() {
         QCalendarWidget* calendar = madeCalendar();
@@ -232,10 +286,14 @@ private:
         pal.setColor(QPalette::Text, toQColor(colors[MCSC_TEXT]));
         pal.setColor(QPalette::Disabled, QPalette::Text, toQColor(colors[MCSC_TRAILINGTEXT]));
         calendar->setPalette(pal);
-        QTextCharFormat dayFormat;
-        dayFormat.setForeground(toQColor(colors[MCSC_TEXT]));
-        for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        // Weekdays in the text colour, Saturdays blue and Sundays red, as Japanese calendars.
+        for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+            QTextCharFormat dayFormat;
+            dayFormat.setForeground(day == Qt::Saturday ? kSaturday
+                                    : day == Qt::Sunday ? kSunday
+                                                        : toQColor(colors[MCSC_TEXT]));
             calendar->setWeekdayTextFormat(static_cast<Qt::DayOfWeek>(day), dayFormat);
+        }
         if (auto* title =
                 calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
             QPalette titlePal = title->palette();
@@ -245,6 +303,7 @@ private:
         }
     }
 
+    bool movedOnByItself_ = false; // the last key filled a field and the next one took over
     std::optional<QDateTime> minBound, maxBound;
     std::array<COLORREF, MCSC_TRAILINGTEXT + 1> colors{};
     QPointer<QWidget> calendarWindow_; // the calendar's pop-up, once made

@@ -219,6 +219,21 @@ Typed typedBy(const QKeyEvent& e) {
     return t;
 }
 
+// Answers an input method's questions as the widget would, except that it takes no input method
+// (Qt::ImEnabled false): input methods then hand the keys on untouched. A QLineEdit says it takes
+// one whenever it is editable, whatever Qt::WA_InputMethodEnabled says.
+void answerWithoutInputMethod(const QWidget& widget, QInputMethodQueryEvent& query) {
+    const auto queries = static_cast<unsigned>(query.queries().toInt());
+    for (int bit = 0; bit < 32; ++bit) {
+        const unsigned one = 1U << bit;
+        if ((queries & one) == 0)
+            continue;
+        const auto q = static_cast<Qt::InputMethodQuery>(one);
+        query.setValue(q, q == Qt::ImEnabled ? QVariant(false) : widget.inputMethodQuery(q));
+    }
+    query.accept();
+}
+
 } // namespace
 
 KeyEvents::KeyEvents(QLineEdit* box) : QObject(box), box_(box) {
@@ -258,12 +273,18 @@ bool KeyEvents::eventFilter(QObject* watched, QEvent* event) {
         // QLineEdit turns the input method back on when it becomes editable again.
         box_->setAttribute(Qt::WA_InputMethodEnabled, false);
         return false;
-    case QEvent::InputMethod:
+    case QEvent::InputMethodQuery:
+        answerWithoutInputMethod(*box_, *static_cast<QInputMethodQueryEvent*>(event));
+        return true;
+    case QEvent::InputMethod: {
         // Committed text is fed through KeyPress like typed keys; a composition in progress is
         // never shown.
-        pressCharacters(charactersOf(static_cast<QInputMethodEvent*>(event)->commitString()),
-                        false);
+        QString text = static_cast<QInputMethodEvent*>(event)->commitString();
+        if (!text.isEmpty())
+            emit Commit(text);
+        pressCharacters(charactersOf(text), false);
         return true;
+    }
     default:
         return QObject::eventFilter(watched, event);
     }

@@ -25,9 +25,11 @@
 // 1-26 the Ctrl+letter chord). Keys without a character (arrows, Delete, Home, End, Shift+Insert)
 // reach the box untouched, but never with text of their own. A key with a character is taken from
 // the window's shortcuts, and the box's own binding for it (Ctrl+V paste, Ctrl+A select all...)
-// runs only if the handler left the code as it was. The input method is switched off on the box;
-// text it still commits is fed through KeyPress character by character, so every typed character
-// passes the handler.
+// runs only if the handler left the code as it was. The input method is switched off on the box:
+// the box tells it that it takes no input method, so the keys come straight to the box even while
+// one is on for other programs. Text one still commits is first offered to Commit, which may
+// rewrite it, then fed through KeyPress character by character, so every typed character passes
+// the handler.
 #include <QObject>
 #include <QStringList>
 
@@ -53,6 +55,7 @@ signals:
     void KeyDown(short& KeyCode, short& Shift);
     void KeyPress(short& KeyAscii);
     void KeyUp(short& KeyCode, short& Shift);
+    void Commit(QString& text); // what an input method commits, before KeyPress sees it
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -35,6 +35,13 @@ TEST(ExpressionCheck, SyntaxTable) {
         {"^2", focus}, // the added "(" is an
                        // operator's place too
         {"(2+)", focus},
+        // Only what the key filter lets in: a text that came another way may hold more.
+        {"1,5", bad},
+        {"1 2", bad},
+        {"&H10", bad},
+        {"2E5", bad},
+        {"１+2", bad},
+        {"2²", bad},
     };
     for (const auto& [expression, expected] : rows) {
         SCOPED_TRACE(expression);

@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 using kalnor::Form1;
@@ -506,17 +507,17 @@ TEST_F(Form1Test, HistoryKeepsEveryCalculationNewestFirst) {
 TEST_F(Form1Test, CopyAndPasteGoThroughTheClipboardOnce) {
     Form1& f = make();
     // The box's own paste would insert the real clipboard's text at the caret.
-    QGuiApplication::clipboard()->setText(QStringLiteral("&H10"));
-    ws.clipboard = QStringLiteral("&H10");
+    QGuiApplication::clipboard()->setText(QStringLiteral("2*8"));
+    ws.clipboard = QStringLiteral("2*8");
     f.Text1->setText(QStringLiteral("99"));
     QTest::keyClick(f.Text1, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(f.Text1->text(), QStringLiteral("&H10"));
-    EXPECT_EQ(f.Text1->cursorPosition(), 4);
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("2*8"));
+    EXPECT_EQ(f.Text1->cursorPosition(), 3);
     QTest::keyClick(f.Text1, Qt::Key_Return);
     EXPECT_EQ(f.Text2->text(), QStringLiteral("16"));
     QTest::keyClick(f.Text1, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(ws.clipboard, QStringLiteral("16"));
-    EXPECT_EQ(f.Text1->text(), QStringLiteral("&H10"));
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("2*8"));
 
     ws.clipboard.clear();
     f.CmdPaste->click();
@@ -534,6 +535,28 @@ TEST_F(Form1Test, CtrlMOpensTheMenuAndTypesNothing) {
     EXPECT_TRUE(f.mnuPopup1->isVisible());
     f.mnuPopup1->hide();
     EXPECT_EQ(f.Text1->text(), QStringLiteral("1"));
+}
+
+// From the keyboard the first entry is highlighted (its submenu still closed), so Down goes
+// to the second; a click on the M button highlights nothing.
+TEST_F(Form1Test, CtrlMHighlightsTheFirstEntryAndAClickNone) {
+    Form1& f = make();
+    activate();
+    QTest::keyClick(f.Text1, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(f.mnuPopup1->isVisible());
+    EXPECT_EQ(f.mnuPopup1->activeAction(), f.mnuPopup1->actions().at(0));
+    QTest::qWait(50);
+    EXPECT_FALSE(f.mnu1->isVisible());
+    QTest::keyClick(f.mnuPopup1, Qt::Key_Down);
+    EXPECT_EQ(f.mnuPopup1->activeAction(), f.mnuPopup1->actions().at(1));
+    f.mnuPopup1->hide();
+
+    const QPoint onButton = f.Command7->rect().center();
+    QCursor::setPos(f.Command7->mapToGlobal(onButton));
+    QTest::mouseClick(f.Command7, Qt::LeftButton, {}, onButton);
+    ASSERT_TRUE(f.mnuPopup1->isVisible());
+    EXPECT_EQ(f.mnuPopup1->activeAction(), nullptr);
+    f.mnuPopup1->hide();
 }
 
 // --- Qt's texts, the result box, right clicks, keyboard paths, screen readers ----------------
@@ -793,11 +816,12 @@ TEST_F(Form1Test, FirstStartIsCentredAndMissingPositionKeepsTheDesignPlace) {
     EXPECT_TRUE(g.mnu24->isChecked());
 }
 
-TEST_F(Form1Test, PositionOffEveryScreenIsCentred) {
+TEST_F(Form1Test, PositionOffEveryScreenComesToTheNearestCorner) {
     writeIni("Top       =-90000\r\nLeft      =900000\r\n");
     Form1& f = make();
-    const QRect screen = f.screen()->geometry();
-    EXPECT_TRUE(screen.intersects(f.frameGeometry()));
+    const QRect screen = f.screen()->availableGeometry();
+    const QRect frame(f.pos(), QSize(f.WidthTwips() / 15, f.HeightTwips() / 15));
+    EXPECT_EQ(frame.topRight(), screen.topRight());
 }
 
 TEST_F(Form1Test, SecondCopyShowsTheNoticeAndEnds) {
@@ -1228,38 +1252,31 @@ TEST_F(Form1Test, PositionBeyondAnyIntIsCentred) {
     }
 }
 
-TEST_F(Form1Test, TopRowOffTheScreenIsMovedJustFarEnoughToShow) {
+TEST_F(Form1Test, SavedPositionIsMovedJustFarEnoughForTheWholeWindowToShow) {
     // Left=-45, Top=-450 twips is what a Wayland session used to save: (-3, -30) px.
-    struct Row {
-        const char* ini;
-        QPoint expected; // pixels
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QByteArray ini;
+        std::optional<QPoint> expected; // pixels; none: at the screen's bottom right
+    } rows[] = {
+        {"Top       =-450\r\nLeft      =-45\r\n", QPoint(0, 0)},
+        {"Top       =300\r\nLeft      =-300\r\n", QPoint(0, 20)},
+        {"Top       =15\r\nLeft      =30\r\n", QPoint(2, 1)}, // already whole: unchanged
+        {"Top       =" + QByteArray::number((screen.height() - 10) * 15) +
+             "\r\nLeft      =" + QByteArray::number((screen.width() - 100) * 15) + "\r\n",
+         std::nullopt},
     };
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    // The top row starts 4 + 4 px (frame side, Command7) from the left, 15 + 2 px (caption,
-    // Text1) from the top, and Command2's gap of 450 twips (30 px) is left at the right.
-    const Row rows[] = {
-        {"Top       =-450\r\nLeft      =-45\r\n", QPoint(-3, -17)},
-        {"Top       =-450\r\nLeft      =-300\r\n", QPoint(-8, -17)},
-        {"Top       =300\r\nLeft      =-300\r\n", QPoint(-8, 20)},
-        {"Top       =-15\r\nLeft      =0\r\n", QPoint(0, -1)}, // already shows: unchanged
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.ini);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.ini.constData());
         writeIni(r.ini);
         Form1& f = make();
-        EXPECT_EQ(f.pos(), r.expected);
-        const QRect row = f.Command7->geometry().united(f.Text1->geometry());
-        EXPECT_GE(f.pos().y() + 15 + row.top(), screen.top());
+        const QRect frame(f.pos(), QSize(f.WidthTwips() / 15, f.HeightTwips() / 15));
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << ',' << frame.y();
+        if (r.expected)
+            EXPECT_EQ(f.pos(), *r.expected);
+        else
+            EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
     }
-    // At the bottom right: the window moves up and left until the top row shows.
-    writeIni(QByteArray("Top       =") + QByteArray::number((screen.height() - 10) * 15) +
-             "\r\nLeft      =" + QByteArray::number((screen.width() - 100) * 15) + "\r\n");
-    Form1& f = make();
-    const QRect row =
-        f.Command7->geometry().united(f.Text1->geometry()).translated(f.pos() + QPoint(4, 15));
-    EXPECT_TRUE(screen.contains(row));
-    EXPECT_EQ(row.bottom(), screen.bottom());
-    EXPECT_EQ(row.right(), screen.right());
 }
 
 TEST_F(Form1Test, WhereNoPositionIsReportedTheOneReadAtStartIsKept) {

@@ -1,4 +1,5 @@
 #include "calculator/settings.h"
+#include "platform/os/files.h"
 #include "tests/common/filesizelimit.h"
 #include "tests/common/runas.h"
 
@@ -13,10 +14,12 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -286,6 +289,76 @@ TEST_F(SettingsFileTest, OnlyARegularFileIsRead) {
     ASSERT_TRUE(QFile::link("/dev/zero", path()));
     EXPECT_FALSE(kalnor::ReadSettingsFile(path(), s));
     EXPECT_EQ(s, designState());
+}
+
+// What is read is what was opened: a name swapped between a regular file and a link to an
+// endless device, round after round, never hangs a read. Run in a child that an alarm ends, so
+// that a hang fails the test instead of stopping it.
+TEST_F(SettingsFileTest, AFileSwappedForADeviceWhileItIsReadNeverHangs) {
+    putFile("mnu21     =True\r\n", dir.filePath("real"));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero")));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        const QByteArray ini = QFile::encodeName(path());
+        const QByteArray real = QFile::encodeName(dir.filePath("real"));
+        const QByteArray zero = QFile::encodeName(dir.filePath("zero"));
+        const QByteArray spareReal = real + ".spare", spareZero = zero + ".spare";
+        for (;;) {
+            // Each a hard link of its own, renamed over the name: there is always a kalnor.ini.
+            link(real.constData(), spareReal.constData());
+            rename(spareReal.constData(), ini.constData());
+            symlink("/dev/zero", spareZero.constData());
+            rename(spareZero.constData(), ini.constData());
+        }
+    }
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        alarm(30);
+        int read = 0;
+        for (int i = 0; i < 20000; ++i) {
+            IniSettings s;
+            read += kalnor::ReadSettingsFile(path(), s) && s.mnu21;
+        }
+        std::_Exit(read > 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the reader hung or never read the file (status " << status << ")";
+}
+
+// The file is seven short lines: one far larger (a sparse 10 GB file, one just over the bound)
+// is no settings file and is not read at all, quickly; one at the bound is read.
+TEST_F(SettingsFileTest, AHugeFileIsNotRead) {
+    const QByteArray lines = "Top       =1\r\nmnu21     =True\r\n";
+    const struct {
+        const char* what;
+        qint64 size;
+        bool read;
+    } cases[] = {
+        {"10 GB, sparse", qint64{10} << 30, false},
+        {"just over 64 KiB", qint64{64} * 1024 + 1, false},
+        {"64 KiB", qint64{64} * 1024, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putFile(lines);
+        ASSERT_TRUE(QFile::resize(path(), c.size));
+        IniSettings s = designState();
+        EXPECT_EQ(kalnor::ReadSettingsFile(path(), s), c.read);
+        EXPECT_EQ(s, c.read ? designWith([](auto& x) {
+                      x.Top = 1;
+                      x.mnu21 = true;
+                  })
+                            : designState());
+        ASSERT_TRUE(QFile::remove(path()));
+    }
 }
 
 TEST_F(SettingsFileTest, ReplacedFileKeepsItsMode) {
@@ -589,6 +662,107 @@ TEST(SettingsPlace, LeftoverTemporariesOfOursGo) {
             EXPECT_EQ(QDir(t.path("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                       QStringList{"real.ini"});
         });
+}
+
+// The settings folder P/D in a folder P anyone may write: another user swaps D for a link of
+// theirs to a folder of ours (or the way to the file holds such a link). Nothing is written
+// through it, not even after the target was checked; links of ours and of root's on the way are
+// followed. As root with an ordinary user for the other, and as an ordinary user with yet
+// another one.
+TEST(SettingsPlace, NoLinkOfSomeoneElsesOnTheWayToTheFolderIsFollowed) {
+    if (geteuid() != 0) {
+        std::printf("left out: making an entry of another user's needs root\n");
+        return;
+    }
+    const QByteArray kOld = "mnu21     =True\r\n";
+    const struct {
+        const char* what;
+        std::function<void(Tree&)> setup;
+        const char* write; // the path written to
+        bool written;
+    } cases[] = {
+        {"the folder swapped for another user's link",
+         [&](Tree& t) {
+             t.folder("shared", 0777);
+             t.link("shared/D", t.path("data"), false);
+         },
+         "shared/D/kalnor.ini", false},
+        {"a link of ours to a file behind another user's folder link",
+         [&](Tree& t) {
+             t.file("data/real.ini", kOld);
+             t.folder("shared", 0777);
+             t.link("shared/L", t.path("data"), false);
+             t.link("bin/kalnor.ini", t.path("shared/L/real.ini"));
+         },
+         "bin/kalnor.ini", false},
+        {"another user's link further up",
+         [&](Tree& t) {
+             t.folder("data/sub");
+             t.folder("shared", 0777);
+             t.link("shared/up", t.path("data"), false);
+         },
+         "shared/up/sub/kalnor.ini", false},
+        {"our own folder link", [&](Tree& t) { t.link("bin/D", t.path("data")); },
+         "bin/D/kalnor.ini", true},
+    };
+    for (const Users u : {Users{0, kNobody}, Users{kNobody, kNobody - 1}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", as uid " << u.me);
+            Tree t(u);
+            c.setup(t);
+            runAs(u.me, [&] {
+                const QString ini = t.path(QString::fromLatin1(c.write));
+                EXPECT_EQ(kalnor::CanWriteInPlace(ini), c.written);
+                EXPECT_EQ(kalnor::WriteSettingsFile(ini, IniSettings{}), c.written);
+            });
+            EXPECT_EQ(QFile::exists(t.path("data/kalnor.ini")), c.written);
+            if (QFile::exists(t.path("data/real.ini"))) {
+                EXPECT_EQ(t.bytes("data/real.ini"), kOld);
+            }
+        }
+        // Root's links are the system's own (a merged /usr): followed.
+        SCOPED_TRACE(testing::Message() << "root's folder link, as uid " << u.me);
+        Tree t(u);
+        t.folder("shared", 0777);
+        ASSERT_EQ(symlink(QFile::encodeName(t.path("data")).constData(),
+                          QFile::encodeName(t.path("shared/sys")).constData()),
+                  0);
+        runAs(u.me, [&] {
+            EXPECT_TRUE(kalnor::WriteSettingsFile(t.path("shared/sys/kalnor.ini"), IniSettings{}));
+        });
+        EXPECT_TRUE(QFile::exists(t.path("data/kalnor.ini")));
+    }
+}
+
+// The folder is checked as it is when written: a folder swapped for another user's link after
+// the target was found leaves the write undone, and nothing lands in the link's target.
+TEST(SettingsPlace, AFolderSwappedAfterTheCheckIsNotWrittenThrough) {
+    if (geteuid() != 0) {
+        std::printf("left out: making an entry of another user's needs root\n");
+        return;
+    }
+    for (const Users u : {Users{0, kNobody}, Users{kNobody, kNobody - 1}}) {
+        SCOPED_TRACE(testing::Message() << "as uid " << u.me);
+        Tree t(u);
+        t.folder("shared", 0777);
+        t.folder("shared/D");
+        const QString ini = t.path("shared/D/kalnor.ini");
+        std::optional<QByteArray> target;
+        runAs(u.me, [&] {
+            target = kalnor::platform::WritableTarget(ini);
+            ASSERT_TRUE(target);
+        });
+        if (!target) // found in the child only when the check runs as another user
+            target = QFile::encodeName(ini);
+        ASSERT_EQ(rename(QFile::encodeName(t.path("shared/D")).constData(),
+                         QFile::encodeName(t.path("shared/gone")).constData()),
+                  0);
+        t.link("shared/D", t.path("data"), false);
+        runAs(u.me, [&] { EXPECT_FALSE(kalnor::platform::ReplaceWhole(*target, "x")); });
+        EXPECT_FALSE(QFile::exists(t.path("data/kalnor.ini")));
+        EXPECT_EQ(QDir(t.path("data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{});
+    }
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 # person would: typing with xdotool, reading the clipboard with xclip.
 #   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
-#       infrontstart | endsignal | traygone | session
+#       infrontstart | endsignal | traygone | session | scale | inputmethod
+# A case whose programs are not installed says why and exits 77 (skipped).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -204,6 +205,90 @@ case_installed() {
     [ "$(ls -A "$prefix/bin")" = kalnor ] || fail "written beside the executable: $(ls -A "$prefix/bin")"
 }
 
+# A Japanese desktop's input method (fcitx5 with mozc) turned on in the expression box: typed keys
+# still reach the box and calculate; texts pasted from the clipboard and the selection, full-width
+# as an input method writes them, calculate too. Everything runs as an ordinary user, since the
+# mozc server refuses to run as root.
+case_inputmethod() {
+    local missing= tool
+    for tool in fcitx5 dbus-daemon setpriv /usr/lib/mozc/mozc_server; do
+        command -v "$tool" >/dev/null || missing+=" $tool"
+    done
+    compgen -G '/usr/lib/*/qt6/plugins/platforminputcontexts/libfcitx5platforminputcontextplugin.so' \
+        >/dev/null || missing+=" fcitx5-frontend-qt6"
+    if [ -n "$missing" ]; then
+        echo "SKIP ($case_name): not installed:$missing"
+        exit 77
+    fi
+    # (not local: the clean-up at the exit needs them)
+    user_home=$work/nobody run_dir=$work/nobody-runtime
+    mkdir -p "$user_home/.config/fcitx5" "$run_dir"
+    chmod 755 "$work"
+    chmod 700 "$run_dir"
+    cp "$XAUTHORITY" "$user_home/.Xauthority"
+    # mozc alone: whatever accepts an input method gets mozc, on from the start.
+    printf '%s\n' '[Groups/0]' 'Name=Default' 'Default Layout=us' 'DefaultIM=mozc' '' \
+        '[Groups/0/Items/0]' 'Name=mozc' 'Layout=' '' '[GroupOrder]' '0=Default' \
+        >"$user_home/.config/fcitx5/profile"
+    # One input state for all programs: on in one, on in all.
+    printf '%s\n' '[Behavior]' 'ShareInputState=All' >"$user_home/.config/fcitx5/config"
+    chown -R 65534:65534 "$user_home" "$run_dir"
+    local as_user=(env -i PATH=/usr/bin:/bin HOME="$user_home" XDG_CONFIG_HOME="$user_home/.config"
+        XDG_RUNTIME_DIR="$run_dir" DISPLAY="$DISPLAY" XAUTHORITY="$user_home/.Xauthority"
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$run_dir/bus" XMODIFIERS=@im=fcitx QT_IM_MODULE=fcitx
+        LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups)
+    # The mozc server leaves its client behind: ours is known by its home.
+    end_mozc() {
+        local p
+        for p in $(pgrep -u 65534 -x mozc_server 2>/dev/null); do
+            if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "HOME=$user_home"; then
+                kill -9 "$p" 2>/dev/null || true
+            fi
+        done
+    }
+    trap 'end_mozc; cleanup' EXIT
+    "${as_user[@]}" dbus-daemon --session --address="unix:path=$run_dir/bus" --nofork --nopidfile \
+        >"$work/dbus.log" 2>&1 &
+    pids+=($!)
+    wait_for "[ -S '$run_dir/bus' ]" 10 || fail "no session bus: $(cat "$work/dbus.log")"
+    "${as_user[@]}" fcitx5 >"$work/fcitx5.log" 2>&1 &
+    pids+=($!)
+    wait_for "grep -q 'Loaded addon mozc' '$work/fcitx5.log'" 30 ||
+        fail "fcitx5 did not start with mozc: $(tail -5 "$work/fcitx5.log")"
+    "${as_user[@]}" "$work/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
+    pids+=($!)
+    local win
+    win=$(wait_window "$caption")
+    focus "$win"
+    # Ctrl+Space, as a person turns the input method on (mozc is the only one, so it stays on).
+    xdotool key ctrl+space
+    sleep 0.3
+    calculates '1+2' 3
+    calculates '(4-1)*5' 15
+    # Ctrl+V with a full-width, grouped text on the clipboard.
+    xdotool key Escape
+    printf '%s' '１，２３４＋５' | xclip -selection clipboard
+    xdotool key ctrl+v Return ctrl+c
+    wait_for "clipboard_is 1239" 10 ||
+        fail "pasted: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 1239"
+    # The middle button pastes the selection the same way.
+    printf '%s' '３×４' | xclip -selection primary
+    xdotool mousemove --window "$win" 120 14 click 2
+    sleep 0.3
+    xdotool key Return ctrl+c
+    wait_for "clipboard_is 12" 10 ||
+        fail "middle button: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 12"
+    # So does the box's own menu, in Japanese: 貼り付け(&P).
+    printf '%s' '２×（３＋４）' | xclip -selection clipboard
+    xdotool mousemove --window "$win" 120 14 click 3
+    sleep 0.5
+    xdotool key p
+    sleep 0.3
+    xdotool key Return ctrl+c
+    wait_for "clipboard_is 14" 10 ||
+        fail "the box's menu: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 14"
+}
+
 case $case_name in
 calculate)
     start_kalnor
@@ -277,6 +362,7 @@ date)
 emptylock) case_emptylock ;;
 noruntime) case_noruntime ;;
 installed) case_installed ;;
+inputmethod) case_inputmethod ;;
 infront)
     # 常に前面に表示 from the menu, on and off: the window stays where it was, stays active, and
     # the keys typed next arrive in the expression box.
@@ -369,6 +455,25 @@ session)
     wait "$last_pid" || status=$?
     [ "$status" = 0 ] || fail "exit status $status at the end of the session"
     grep -q 'mnu24     =False' "$work/bin/kalnor.ini" || fail "the session's end did not write"
+    ;;
+scale)
+    # Saved centred at scale 1 on this 1280x800 screen, started at scale 2: the whole window,
+    # its frame included, lies on the screen.
+    printf 'Top       =5200\r\nLeft      =7400\r\nmnu21     =False\r\nmnu22     =False\r\nmnu23     =False\r\nmnu24     =False\r\nmnu25     =False\r\n' \
+        >"$work/bin/kalnor.ini"
+    QT_SCALE_FACTOR=2 start_kalnor
+    win=$(wait_window "$caption")
+    sleep 0.5
+    read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF}
+        /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
+    # The window manager's frame around it: left, right, top, bottom.
+    read -r fl fr ft fb < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*=//; s/,/ /g')
+    x=$((x - fl)) y=$((y - ft)) w=$((w + fl + fr)) h=$((h + ft + fb))
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 800 ] ||
+        fail "the window at scale 2 lies at $x,$y, $w x $h: not whole on the 1280x800 screen"
+    [ "$w" -gt 500 ] || fail "the window is $w px wide: not drawn at scale 2"
+    [ -z "${E2E_SHOT:-}" ] || import -window root "$E2E_SHOT"
+    calculates '13/4' 3.25
     ;;
 *)
     fail "unknown case"

@@ -76,4 +76,17 @@ TEST(ResourcesTest, HelpPageLinksReachTheirSectionsAndSaysWindowPlainly) {
     EXPECT_FALSE(page.contains(QStringLiteral("窓")));
 }
 
+// The help tells what a paste and an input method do, and how the date fields take typing.
+TEST(ResourcesTest, HelpPageTellsThePasteRulesTheInputMethodAndDateTyping) {
+    QFile file{QString::fromUtf8(KALNOR_HELP_PAGE)};
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    for (const char* said : {"id=\"paste\"", "×", "÷", "1,234,567.25", "id=\"ime\"",
+                             "インプットメソッド", "１＋２", "19890107"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(said))) << said;
+    // What a paste no longer does: take letters, or read a grouped number up to its comma.
+    EXPECT_FALSE(page.contains(QStringLiteral("&amp;H10")));
+    EXPECT_FALSE(page.contains(QStringLiteral("カンマの手前まで")));
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,8 +43,12 @@ void setAction(void (*handler)(int)) {
 } // namespace
 
 EndSignals::EndSignals(QObject* parent) : QObject(parent) {
-    if (::pipe2(pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        // Out of descriptors: the signals keep their default action, and the user is told.
+        pipe_ = {-1, -1};
+        std::fputs(kNoEndSignalsNotice, stderr);
         return;
+    }
     writeEnd.store(pipe_[1]);
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readPipe);

@@ -2,77 +2,75 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kalnor::platform {
 namespace {
 
-enum class Outcome { Held, OtherCopy, CannotLock };
-
-// How long a copy that has just created its lock file may take to lock and fill it.
-constexpr std::chrono::milliseconds kCreatingCopyGrace{20};
+enum class Outcome { Held, OtherCopy, CannotLock, OutOfDescriptors };
 
 QString lockPathIn(const QString& folder) {
     return QDir(folder).filePath(QString::fromLatin1(kLockFileName));
 }
 
-// A running copy holds its lock file locked (flock, as QLockFile does) for as long as it runs;
-// the lock of a copy that is gone is held by nobody, whatever the file says.
-bool heldByRunningCopy(const QString& path) {
-    const QByteArray p = QFile::encodeName(path);
-    const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    bool held = false;
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
-        ::flock(fd, LOCK_UN);
-    } else if (errno == EWOULDBLOCK) {
-        held = true;
-    } else {
-        // No such locks on this file system: trust the process the file names.
-        qint64 pid = 0;
-        QString host, app;
-        held = QLockFile(path).getLockInfo(&pid, &host, &app) && pid > 0 &&
-               (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-    }
-    ::close(fd);
-    return held;
+bool outOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
 }
 
-Outcome claimIn(const QString& folder, std::unique_ptr<QLockFile>& held) {
-    const QString path = lockPathIn(folder);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        auto lock = std::make_unique<QLockFile>(path);
-        // The lock of a copy whose process is gone is taken over by tryLock itself.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
-            held = std::move(lock);
-            return Outcome::Held;
-        }
-        if (lock->error() != QLockFile::LockFailedError)
-            return Outcome::CannotLock;
-        if (heldByRunningCopy(path))
-            return Outcome::OtherCopy;
-        // The file names no running copy: empty or garbled (a copy killed before it wrote it),
-        // or left where tryLock cannot take it over. A copy creating it this moment would hold
-        // it within the grace time.
-        std::this_thread::sleep_for(kCreatingCopyGrace);
-        if (heldByRunningCopy(path))
-            return Outcome::OtherCopy;
-        if (!lock->removeStaleLockFile())
-            return heldByRunningCopy(path) ? Outcome::OtherCopy : Outcome::CannotLock;
+// The lock file in folder, opened (made when missing) and locked with the kernel's lock, which
+// goes with the process however it ends: whoever holds it is the running copy. The file itself
+// is never removed, so there is nothing to take over and no moment where two copies could each
+// hold a file of their own. Never waited on: not following a link, not blocking on a pipe, and
+// only a regular file of this user's counts.
+Outcome lockIn(const QString& folder, int& held) {
+    const QByteArray path = QFile::encodeName(lockPathIn(folder));
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        // A read-only folder or file: a lock file already there takes the lock all the same.
+        fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return outOfDescriptors(errno) ? Outcome::OutOfDescriptors : Outcome::CannotLock;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return Outcome::CannotLock;
     }
-    return Outcome::OtherCopy;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return Outcome::OtherCopy;
+        return outOfDescriptors(error) ? Outcome::OutOfDescriptors : Outcome::CannotLock;
+    }
+    // For a person looking: the process id of the running copy. The lock does not depend on it.
+    if (::ftruncate(fd, 0) == 0) {
+        const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+        [[maybe_unused]] const ssize_t written =
+            ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0);
+    }
+    held = fd;
+    return Outcome::Held;
+}
+
+void release(int& fd) {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Whether another copy runs cannot be told, and a second copy must never run: the start ends
+// here, before anything is read or shown.
+[[noreturn]] void endOutOfDescriptors() {
+    std::fputs(kOutOfDescriptorsNotice, stderr);
+    std::fflush(stderr);
+    ::_exit(EXIT_FAILURE);
 }
 
 QtMessageHandler previousHandler = nullptr;
@@ -98,7 +96,7 @@ QString RuntimeFolder() {
     const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
     if (!dir.startsWith('/'))
         return {};
-    struct stat st {};
+    struct stat st = {};
     if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & (S_IWGRP | S_IWOTH)))
         return {};
@@ -111,7 +109,7 @@ QString PrivateLockFolder(bool make) {
         cache = QDir::homePath() + QStringLiteral("/.cache");
     QString folder = QDir::cleanPath(cache + QStringLiteral("/kalnor"));
     const QByteArray f = QFile::encodeName(folder);
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(f.constData(), &st) != 0) {
         if (!make || errno != ENOENT || !QDir().mkpath(cache))
             return {};
@@ -128,33 +126,52 @@ QString PrivateLockFolder(bool make) {
 }
 
 InstanceLock::InstanceLock() = default;
-InstanceLock::~InstanceLock() = default;
+
+InstanceLock::~InstanceLock() {
+    release(runtimeFd_);
+    release(privateFd_);
+}
 
 InstanceLock::Claim InstanceLock::claim() {
     if (decided_)
         return claim_;
     decided_ = true;
-    const auto decide = [this](Outcome o, const QString& folder) {
-        if (o == Outcome::Held)
-            lockPath_ = lockPathIn(folder);
-        claim_ = o == Outcome::Held ? Claim::Held : Claim::OtherCopy;
-    };
-    if (const QString runtime = RuntimeFolder(); !runtime.isEmpty()) {
-        // A copy that had to fall back to the private folder is the running copy all the same.
-        const QString own = PrivateLockFolder(false);
-        if (!own.isEmpty() && heldByRunningCopy(lockPathIn(own)))
+    // The private folder's lock is held by a copy that found no usable runtime folder (started
+    // from a root shell, or where the runtime folder takes no lock), and also by the copy that
+    // holds the runtime lock whenever the private folder can be made: so a copy of either kind
+    // sees one of the other, whatever the order they start in.
+    const QString runtime = RuntimeFolder();
+    if (!runtime.isEmpty()) {
+        switch (lockIn(runtime, runtimeFd_)) {
+        case Outcome::OtherCopy:
             return claim_ = Claim::OtherCopy;
-        if (const Outcome o = claimIn(runtime, lock_); o != Outcome::CannotLock) {
-            decide(o, runtime);
-            return claim_;
+        case Outcome::OutOfDescriptors:
+            endOutOfDescriptors();
+        case Outcome::Held:
+            lockPath_ = lockPathIn(runtime);
+            break;
+        case Outcome::CannotLock:
+            break;
         }
     }
-    if (const QString own = PrivateLockFolder(true); !own.isEmpty()) {
-        if (const Outcome o = claimIn(own, lock_); o != Outcome::CannotLock) {
-            decide(o, own);
-            return claim_;
-        }
+    const QString own = PrivateLockFolder(true);
+    const Outcome o = own.isEmpty() ? Outcome::CannotLock : lockIn(own, privateFd_);
+    switch (o) {
+    case Outcome::OtherCopy:
+        release(runtimeFd_);
+        lockPath_.clear();
+        return claim_ = Claim::OtherCopy;
+    case Outcome::OutOfDescriptors:
+        endOutOfDescriptors();
+    case Outcome::Held:
+        if (lockPath_.isEmpty())
+            lockPath_ = lockPathIn(own);
+        return claim_ = Claim::Held;
+    case Outcome::CannotLock:
+        break;
     }
+    if (runtimeFd_ >= 0)
+        return claim_ = Claim::Held;
     std::fputs(kNoLockNotice, stderr);
     return claim_ = Claim::NoLock;
 }

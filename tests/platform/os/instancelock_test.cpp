@@ -17,13 +17,16 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -119,10 +122,8 @@ private:
 
 // The process id the lock file names, or 0.
 qint64 pidIn(const QString& lockFile) {
-    qint64 pid = 0;
-    QString host, app;
-    QLockFile(lockFile).getLockInfo(&pid, &host, &app);
-    return pid;
+    QFile f(lockFile);
+    return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed().toLongLong() : 0;
 }
 
 TEST(InstanceLock, FirstClaimWinsTheNextSeesItUntilItGoes) {
@@ -139,7 +140,7 @@ TEST(InstanceLock, FirstClaimWinsTheNextSeesItUntilItGoes) {
     EXPECT_FALSE(second.held());
 
     first.reset();
-    EXPECT_FALSE(QFile::exists(f.runtimeLock()));
+    EXPECT_TRUE(QFile::exists(f.runtimeLock())); // never removed: nobody holds it now
     InstanceLock third;
     EXPECT_EQ(third.claim(), Claim::Held);
 }
@@ -191,6 +192,7 @@ TEST(InstanceLock, ALockNamingNoRunningCopyIsTakenOver) {
         {"empty: killed before it wrote its lock", ""},
         {"garbled", QByteArray("x\xff\0\n\n\n", 7)},
         {"a number only", "12"},
+        {"the running test's own id", QByteArray::number(getpid()) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +200,54 @@ TEST(InstanceLock, ALockNamingNoRunningCopyIsTakenOver) {
         f.put(f.runtimeLock(), c.content);
         InstanceLock lock;
         EXPECT_EQ(lock.claim(), Claim::Held);
+        EXPECT_EQ(lock.lockFilePath(), f.runtimeLock());
         EXPECT_EQ(pidIn(f.runtimeLock()), getpid());
+    }
+}
+
+// What is not a regular file of this user's is no lock: never opened for reading, never waited
+// on (a pipe with no writer, a link, a folder), and the private folder's lock is used instead. A
+// huge garbage file is a lock like any other: it is locked, not read.
+TEST(InstanceLock, ALockFileThatIsNoRegularFileIsNeverWaitedOn) {
+    const struct {
+        const char* what;
+        std::function<void(LockFolders&)> make;
+        bool heldInRuntime;
+    } cases[] = {
+        {"a pipe",
+         [](LockFolders& f) {
+             ASSERT_EQ(mkfifo(QFile::encodeName(f.runtimeLock()).constData(), 0600), 0);
+         },
+         false},
+        {"a link to a file",
+         [](LockFolders& f) {
+             f.put(f.dir.filePath("target"), "");
+             ASSERT_TRUE(QFile::link(f.dir.filePath("target"), f.runtimeLock()));
+         },
+         false},
+        {"a link to a pipe",
+         [](LockFolders& f) {
+             ASSERT_EQ(mkfifo(QFile::encodeName(f.dir.filePath("fifo")).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(f.dir.filePath("fifo"), f.runtimeLock()));
+         },
+         false},
+        {"a folder", [](LockFolders& f) { ASSERT_TRUE(QDir().mkpath(f.runtimeLock())); }, false},
+        {"1 GB of garbage",
+         [](LockFolders& f) {
+             f.put(f.runtimeLock(), "garbage");
+             ASSERT_TRUE(QFile::resize(f.runtimeLock(), qint64{1} << 30));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LockFolders f;
+        c.make(f);
+        InstanceLock first;
+        EXPECT_EQ(first.claim(), Claim::Held);
+        EXPECT_EQ(first.lockFilePath(), c.heldInRuntime ? f.runtimeLock() : f.privateLock());
+        InstanceLock second;
+        EXPECT_EQ(second.claim(), Claim::OtherCopy);
     }
 }
 
@@ -276,23 +325,30 @@ TEST(InstanceLock, ARuntimeFolderThatTakesNoLockFallsBackToThePrivateFolder) {
         if (dead == 0)
             std::_Exit(0);
         waitpid(dead, nullptr, 0);
+        // A lock file already there takes the lock though its folder is read-only.
         const struct {
             const char* what;
             std::optional<QByteArray> stale;
+            bool readOnlyFile;
         } cases[] = {
-            {"read-only", std::nullopt},
-            {"read-only with a killed copy's lock", QByteArray::number(dead) + "\nkalnor\n\n"},
-            {"read-only with an empty lock", QByteArray()},
+            {"read-only", std::nullopt, false},
+            {"read-only with a killed copy's lock", QByteArray::number(dead) + "\nkalnor\n\n",
+             false},
+            {"read-only with an empty lock", QByteArray(), false},
+            {"read-only with a read-only lock", QByteArray(), true},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
             LockFolders f;
             if (c.stale)
                 f.put(f.runtimeLock(), *c.stale);
+            if (c.readOnlyFile) {
+                ASSERT_TRUE(QFile::setPermissions(f.runtimeLock(), QFile::ReadOwner));
+            }
             ASSERT_TRUE(QFile::setPermissions(f.runtimePath(), QFile::ReadOwner | QFile::ExeOwner));
             InstanceLock first;
             EXPECT_EQ(first.claim(), Claim::Held);
-            EXPECT_EQ(first.lockFilePath(), f.privateLock());
+            EXPECT_EQ(first.lockFilePath(), c.stale ? f.runtimeLock() : f.privateLock());
             InstanceLock second;
             EXPECT_EQ(second.claim(), Claim::OtherCopy);
         }
@@ -310,9 +366,10 @@ TEST(InstanceLock, ARuntimeFolderThatTakesNoLockFallsBackToThePrivateFolder) {
 
 TEST(InstanceLock, WhenNoLockCanBeMadeAnywhereItRunsAndSaysSoOnce) {
     LockFolders f;
+    EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt);
+    f.put(f.dir.filePath("file"), "x");
+    EnvVar cache("XDG_CACHE_HOME", f.dir.filePath("file/cache").toUtf8());
     const std::string said = stderrOf([] {
-        kalnor::testing::FileSizeLimit full(0);
-        ASSERT_TRUE(full.applied);
         InstanceLock lock;
         EXPECT_EQ(lock.claim(), Claim::NoLock);
         EXPECT_EQ(lock.claim(), Claim::NoLock);
@@ -331,6 +388,165 @@ TEST(InstanceLock, TheWindowSystemAsksTheLock) {
     EXPECT_TRUE(first.HoldsInstanceLock());
     EXPECT_TRUE(second.PrevInstance());
     EXPECT_FALSE(second.HoldsInstanceLock());
+}
+
+// Out of descriptors is never "no other copy": the start ends, and says why. Checked in a child
+// whose descriptor limit leaves `spare` free, with the runtime folder or without one.
+TEST(InstanceLock, OutOfDescriptorsEndsTheStartAndSaysSo) {
+    const struct {
+        const char* what;
+        bool runtime;
+        int spare;
+    } cases[] = {
+        {"none left", true, 0},
+        {"one left: the runtime lock, not the private one", true, 1},
+        {"none left, no runtime folder", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LockFolders f;
+        EnvVar runtime("XDG_RUNTIME_DIR", c.runtime
+                                              ? std::optional<QByteArray>(f.runtimePath().toUtf8())
+                                              : std::nullopt);
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        std::fflush(stderr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(err[1], 2);
+            close(err[0]);
+            close(err[1]);
+            const int lowest = dup(0);
+            close(lowest);
+            const rlimit few = {static_cast<rlim_t>(lowest + c.spare),
+                                static_cast<rlim_t>(lowest + c.spare)};
+            setrlimit(RLIMIT_NOFILE, &few);
+            InstanceLock lock;
+            const Claim claim = lock.claim();
+            std::_Exit(claim == Claim::Held ? 10 : claim == Claim::NoLock ? 11 : 12);
+        }
+        close(err[1]);
+        std::string said;
+        char buf[256];
+        for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
+            said.append(buf, static_cast<std::size_t>(n));
+        close(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(said, kalnor::platform::kOutOfDescriptorsNotice);
+    }
+}
+
+// Many starts at once, round after round: exactly one copy runs each round, whatever the timing.
+// Each starter reports what it found through a pipe; one that runs keeps its lock until the
+// round is over. Rounds run after a lock file naming a dead process, without a runtime folder,
+// with half the starters lacking it, and with one starter stopped for a while as it starts (as a
+// loaded machine would).
+class Starters {
+public:
+    static constexpr int kStarters = 20;
+
+    // One round: the number of copies that ran. setup runs in each starter before it claims.
+    int round(const std::function<void(int)>& setup, bool slowOne) {
+        int results[2], start[2], end[2];
+        if (pipe(results) != 0 || pipe(start) != 0 || pipe(end) != 0)
+            return -1;
+        std::vector<pid_t> children;
+        for (int i = 0; i < kStarters; ++i) {
+            const pid_t child = fork();
+            if (child < 0)
+                break;
+            if (child == 0) {
+                close(results[0]);
+                close(start[1]);
+                close(end[1]);
+                setup(i);
+                char go = 0;
+                (void)!read(start[0], &go, 1); // all at once, when the pipe closes
+                InstanceLock lock;
+                const Claim claim = lock.claim();
+                const char said = claim == Claim::OtherCopy ? 'o' : 'r';
+                (void)!write(results[1], &said, 1);
+                if (said == 'r')
+                    (void)!read(end[0], &go, 1); // held until the round is over
+                std::_Exit(0);
+            }
+            children.push_back(child);
+        }
+        close(results[1]);
+        close(start[0]);
+        close(end[0]);
+        close(start[1]);
+        if (slowOne && !children.empty()) {
+            const pid_t victim = children[static_cast<std::size_t>(rand()) % children.size()];
+            usleep(static_cast<useconds_t>(rand() % 3000));
+            kill(victim, SIGSTOP);
+            usleep(300'000);
+            kill(victim, SIGCONT);
+        }
+        int running = 0, answers = 0;
+        pollfd pfd = {results[0], POLLIN, 0};
+        while (answers < static_cast<int>(children.size()) && poll(&pfd, 1, 20'000) > 0) {
+            char said = 0;
+            if (read(results[0], &said, 1) != 1)
+                break;
+            ++answers;
+            running += said == 'r';
+        }
+        close(end[1]);
+        close(results[0]);
+        for (pid_t child : children) {
+            kill(child, SIGCONT);
+            waitpid(child, nullptr, 0);
+        }
+        EXPECT_EQ(answers, kStarters) << "a starter did not answer";
+        return running;
+    }
+};
+
+TEST(InstanceLock, ManyStartsAtOnceRunExactlyOneCopy) {
+    const pid_t dead = fork();
+    if (dead == 0)
+        std::_Exit(0);
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const QByteArray deadLock =
+        QByteArray::number(dead) + "\nkalnor\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    const struct {
+        const char* what;
+        int rounds;
+        bool slowOne;
+        // Whether starter i finds no runtime folder.
+        std::function<bool(int)> noRuntime;
+    } variants[] = {
+        {"after a lock naming a dead process", 40, false, [](int) { return false; }},
+        {"without a runtime folder", 40, false, [](int) { return true; }},
+        {"half without a runtime folder", 40, false, [](int i) { return i % 2 == 0; }},
+        {"one starter slowed", 15, true, [](int i) { return i % 3 == 0; }},
+    };
+    srand(static_cast<unsigned>(getpid()));
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.what);
+        LockFolders f;
+        int wrong = 0;
+        for (int r = 0; r < v.rounds; ++r) {
+            f.put(f.runtimeLock(), deadLock);
+            f.put(f.privateLock(), deadLock);
+            const auto setup = [&](int i) {
+                if (v.noRuntime(i))
+                    qunsetenv("XDG_RUNTIME_DIR");
+            };
+            const int running = Starters().round(setup, v.slowOne);
+            if (running != 1) {
+                ++wrong;
+                ADD_FAILURE() << "round " << r << ": " << running << " copies ran";
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -220,7 +223,11 @@ TEST_F(CommonControls, CalendarColoursAreKeptAndApplied) {
     EXPECT_EQ(pal.color(QPalette::Text), QColor(255, 0, 0)); // COLORREF is 0x00BBGGRR
     EXPECT_EQ(pal.color(QPalette::Base), QColor(0xE0, 0xE0, 0xE0));
     EXPECT_EQ(pal.color(QPalette::Disabled, QPalette::Text), QColor(0x80, 0x80, 0x80));
-    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(255, 0, 0));
+    // Weekdays in the text colour; Saturdays blue and Sundays red whatever it is.
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Monday).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Friday).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Saturday).foreground().color(), QColor(0, 0, 0xE0));
+    EXPECT_EQ(calendar->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(0xE0, 0, 0));
     const auto* title = calendar->findChild<QWidget*>("qt_calendar_navigationbar");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->palette().color(QPalette::Highlight), QColor(0, 0, 255));
@@ -350,6 +357,97 @@ TEST_F(CommonControls, SetFocusGivesTheControlTheKeyboard) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     EXPECT_EQ(SetFocus(h), h);
     EXPECT_TRUE(control()->hasFocus());
+}
+
+// The digit fields take the keys directly: an input method is told the picker takes none.
+TEST_F(CommonControls, PickerTakesNoInputMethod) {
+    create(kLongCalendar);
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImSurroundingText);
+    QApplication::sendEvent(control(), &query);
+    EXPECT_FALSE(query.value(Qt::ImEnabled).toBool());
+    EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), shown());
+}
+
+} // namespace
+
+namespace {
+
+// Typing a date: each field then Tab, or all its digits in one go. A field that fills up moves
+// on by itself, and the Tab typed after it must not skip the field it moved to.
+TEST_F(CommonControls, TypingFieldsWithOrWithoutTabGivesTheDateTyped) {
+    const struct {
+        const char* keys; // '\t' is Tab, '\b' Shift+Tab
+        SYSTEMTIME expected;
+        bool focusLeft; // the last Tab left the picker
+    } cases[] = {
+        {"1989\t1\t7", ST(1989, 1, 7, 18, 30, 5, 6), false},
+        {"1989\t01\t07", ST(1989, 1, 7, 18, 30, 5, 6), false},
+        {"19890107", ST(1989, 1, 7, 18, 30, 5, 6), false},
+        {"1989\t12\t7", ST(1989, 12, 7, 18, 30, 5, 4), false},
+        {"1989\t2\t7", ST(1989, 2, 7, 18, 30, 5, 2), false},    // no month 2x: on at once
+        {"1989\t1\t7\b5", ST(1989, 5, 7, 18, 30, 5, 0), false}, // Shift+Tab: back to the month
+        {"2000\t2\t29\t", ST(2000, 2, 29, 18, 30, 5, 2), true},
+        {"1989\t1\t7\t", ST(1989, 1, 7, 18, 30, 5, 6), true},
+    };
+    QLineEdit after(host.get()); // what Tab reaches after the picker
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const HWND h = create(kLongCalendar);
+        QWidget::setTabOrder(control(), &after);
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        ASSERT_EQ(SetFocus(h), h);
+        control()->setSelectedSection(QDateTimeEdit::YearSection); // as the dialog opens
+        for (const char* k = c.keys; *k != '\0'; ++k) {
+            if (*k == '\t')
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else if (*k == '\b')
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            else
+                QTest::keyClick(QApplication::focusWidget(), *k);
+        }
+        EXPECT_EQ(after.hasFocus(), c.focusLeft);
+        control()->interpretText();
+        EXPECT_EQ(get(h), c.expected);
+        DestroyWindow(h);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The calendar's title reads year then month, 2026年12月, and follows the page shown.
+TEST_F(CommonControls, CalendarTitleReadsYearThenMonth) {
+    QCalendarWidget* calendar = openCalendar(create(kLongCalendar));
+    ASSERT_NE(calendar, nullptr);
+    auto* year = calendar->findChild<QToolButton*>("qt_calendar_yearbutton");
+    auto* month = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+    auto* yearEdit = calendar->findChild<QSpinBox*>("qt_calendar_yearedit");
+    ASSERT_NE(year, nullptr);
+    ASSERT_NE(month, nullptr);
+    ASSERT_NE(yearEdit, nullptr);
+    EXPECT_EQ(year->text(), "2026年");
+    EXPECT_EQ(month->text(), "12月");
+    QCoreApplication::processEvents(); // the title lays itself out again
+    EXPECT_LT(year->geometry().right(), month->geometry().left());
+    calendar->showNextMonth();
+    EXPECT_EQ(year->text(), "2027年");
+    EXPECT_EQ(month->text(), "1月");
+    calendar->setCurrentPage(1989, 1);
+    EXPECT_EQ(year->text(), "1989年");
+    // The year typed into its box, changed or not.
+    for (const char* typed : {"2030", "2030"}) {
+        SCOPED_TRACE(typed);
+        QTest::mouseClick(year, Qt::LeftButton);
+        ASSERT_TRUE(yearEdit->isVisible());
+        yearEdit->selectAll();
+        QTest::keyClicks(yearEdit, typed);
+        QTest::keyClick(yearEdit, Qt::Key_Return);
+        EXPECT_EQ(calendar->yearShown(), 2030);
+        EXPECT_EQ(year->text(), "2030年");
+    }
 }
 
 } // namespace

@@ -299,6 +299,28 @@ TEST_F(KeyEventsTest, InputMethodTextPassesTheHandlerCharacterByCharacter) {
     EXPECT_EQ(box->text(), "+2");
     EXPECT_EQ(log, (Log{"press " + std::to_string(static_cast<short>(0xFF11)), "press 43",
                         "press 50", "press 12354"}));
+
+    // The host may rewrite a commit before its characters are pressed.
+    QObject::connect(keys, &kalnor::platform::KeyEvents::Commit, &window, [](QString& text) {
+        text.replace(QStringLiteral("１"), QStringLiteral("1"));
+    });
+    box->clear();
+    QApplication::sendEvent(box, &commit);
+    EXPECT_EQ(box->text(), "1+2");
+}
+
+// A line edit tells an input method it takes one whenever it is editable; the box says it takes
+// none, so the input method hands the keys on, and answers the other questions as the box would.
+TEST_F(KeyEventsTest, TheBoxTellsInputMethodsItTakesNone) {
+    QLineEdit plain(&window);
+    box->setText(QStringLiteral("12"));
+    plain.setText(QStringLiteral("12"));
+    for (QLineEdit* edit : {&plain, box}) {
+        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImSurroundingText | Qt::ImHints);
+        QApplication::sendEvent(edit, &query);
+        EXPECT_EQ(query.value(Qt::ImEnabled).toBool(), edit == &plain);
+        EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), QStringLiteral("12"));
+    }
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+#include "calculator/pastetext.h"
+
+#include <QRegularExpression>
+
+namespace kalnor {
+
+namespace {
+
+constexpr char16_t kFullWidthFirst = 0xFF01; // "！", the full-width form of "!"
+constexpr char16_t kFullWidthLast = 0xFF5E;  // "～"
+constexpr char16_t kFullWidthOffset = 0xFEE0;
+constexpr char16_t kMinusSign = 0x2212;
+constexpr char16_t kTimesSign = 0x00D7;
+constexpr char16_t kDivisionSign = 0x00F7;
+
+// Only the full-width forms and the three signs: the general compatibility mapping (NFKC) would
+// also turn "2²" into "22" and "½" into "1⁄2", wrong numbers that look right.
+QString plainForms(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (c.isSpace())
+            continue;
+        if (u >= kFullWidthFirst && u <= kFullWidthLast)
+            out += QChar(static_cast<char16_t>(u - kFullWidthOffset));
+        else if (u == kMinusSign)
+            out += QLatin1Char('-');
+        else if (u == kTimesSign)
+            out += QLatin1Char('*');
+        else if (u == kDivisionSign)
+            out += QLatin1Char('/');
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The integer part of a number grouped in threes: a first group of one to three digits, then
+// groups of exactly three, each after a comma; not inside a fraction, and the whole run of digits
+// and commas, so "1,2345" or "1,234,5" is no grouping.
+QString withoutGroupCommas(const QString& text) {
+    static const QRegularExpression grouped(
+        QStringLiteral(R"((?<![0-9.,])[0-9]{1,3}(?:,[0-9]{3})+(?![0-9,]))"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = grouped.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += m.captured().remove(QLatin1Char(','));
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+// "mEx" as "(m*10^x)": the evaluator reads an operand only up to an operator, so "1E+20" would
+// give 1+20; the parentheses keep the number one operand wherever it stands.
+QString withoutExponentForm(const QString& text) {
+    static const QRegularExpression exponent(
+        QStringLiteral(R"((?<![0-9.])([0-9]+\.?[0-9]*|\.[0-9]+)[Ee]([+-]?)([0-9]+)(?![0-9.]))"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = exponent.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += QLatin1Char('(') + m.captured(1) + QStringLiteral("*10^") +
+               (m.captured(2) == QLatin1String("-") ? QStringLiteral("-") : QString()) +
+               m.captured(3) + QLatin1Char(')');
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+} // namespace
+
+QString NormalisedExpression(const QString& text) {
+    return withoutExponentForm(withoutGroupCommas(plainForms(text)));
+}
+
+} // namespace kalnor

@@ -1,0 +1,20 @@
+#pragma once
+// What a text that arrives whole (pasted, dropped, committed by an input method) becomes in the
+// expression box: what the keys could have typed. Qt Core only.
+#include <QString>
+
+namespace kalnor {
+
+// The text in the characters the key filter takes, as far as it can be said in them:
+//   - full-width forms (U+FF01 to U+FF5E: "１２３＋－＊／＾（）．，") become their plain forms;
+//     the minus sign U+2212 becomes "-", "×" becomes "*" and "÷" becomes "/";
+//   - blanks of every kind (U+3000 too), tabs and line ends are dropped, as the key filter
+//     drops them when typed;
+//   - commas that group the integer digits of a number in threes ("1,234,567.25") are dropped;
+//     any other comma ("1,23", ",5", "1,,234", "0.123,456") stays;
+//   - a number in exponent form, as results are written ("1.5E+20", "2E-07"), becomes the same
+//     number said with "*" and "^": "(1.5*10^20)", "(2*10^-7)".
+// Anything else stays as it is, so that the expression check refuses it.
+QString NormalisedExpression(const QString& text);
+
+} // namespace kalnor

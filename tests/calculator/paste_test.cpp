@@ -1,0 +1,226 @@
+// What a text that arrives whole becomes in the expression box: a paste by every way there is,
+// and what an input method commits. The window runs on the offscreen platform with a recording
+// desktop.
+#include "calculator/form1.h"
+#include "calculator/pastetext.h"
+#include "cell/numtextbox.h"
+#include "platform/numbers/numbers.h"
+#include "recordingwindowsystem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using kalnor::Form1;
+using kalnor::NormalisedExpression;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const QString kError = QStringLiteral("Error       ");
+const QColor kBlue(0, 0, 255);
+
+class PasteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ws.appPath = dir.path();
+        ws.configPath = dir.filePath(QStringLiteral("config"));
+        form = std::make_unique<Form1>(ws, [] { return kalnor::platform::DateTime{2026, 12, 20}; });
+        ASSERT_TRUE(form->Form_Load());
+    }
+
+    // The clipboard holds the text, for the window's paste and for the box's own.
+    void clipboardHolds(const QString& text) {
+        ws.clipboard = text;
+        QGuiApplication::clipboard()->setText(text);
+    }
+    QString calculate() {
+        QTest::keyClick(form->Text1, Qt::Key_Return);
+        return form->Text2->text();
+    }
+    QColor resultColour() const { return form->Text2->palette().color(QPalette::Text); }
+
+    QTemporaryDir dir;
+    RecordingWindowSystem ws;
+    std::unique_ptr<Form1> form;
+};
+
+// Pasted, then Enter: what the box then holds and what the result box shows, in the window-text
+// colour for a result and in blue for the error.
+TEST_F(PasteTest, APastedTextBecomesWhatTheKeysCouldHaveTypedOrIsRefused) {
+    struct Row {
+        const char* pasted;
+        const char* normalised;
+        const char* shown; // nullptr: the error
+    };
+    const Row rows[] = {
+        // As seen before: each gave a wrong number as a result.
+        {"1,234+5", "1234+5", "1239"},
+        {"1,234,000", "1234000", "1234000"},
+        {"5−2", "5-2", "3"}, // U+2212
+        {"2×3", "2*3", "6"},
+        {"１，２３４＋５", "1234+5", "1239"},
+        {"３＋４", "3+4", "7"},
+        {"abc", "abc", nullptr},
+        // Full-width forms and signs.
+        {"（１＋２）＊３＾２", "(1+2)*3^2", "27"},
+        {"１．５－０．５", "1.5-0.5", "1"},
+        {"８÷３２", "8/32", "0.25"},
+        {"１２／４", "12/4", "3"},
+        // Blanks, tabs and line ends are dropped as the key filter drops them.
+        {" 1 + 2\t*\r\n3\n", "1+2*3", "7"},
+        {"１　２", "12", "12"},         // U+3000
+        {"1\u00a0234", "1234", "1234"}, // no-break space
+        // Commas that group in threes go; any other comma stays and fails.
+        {"1,234,567.25", "1234567.25", "1234567.25"},
+        {"-1,234,567", "-1234567", "-1234567"},
+        {"12,345+1,000*2", "12345+1000*2", "14345"},
+        {"999,999", "999999", "999999"},
+        {"1,23", "1,23", nullptr},
+        {",5", ",5", nullptr},
+        {"1,,234", "1,,234", nullptr},
+        {"1,2345", "1,2345", nullptr},
+        {"1,234,5", "1,234,5", nullptr},
+        {"1234,567", "1234,567", nullptr},
+        {"0.123,456", "0.123,456", nullptr},
+        {"1,234.5,678", "1234.5,678", nullptr},
+        {"1,", "1,", nullptr},
+        // Results in exponent form are the same number said with "*" and "^".
+        {"1E+20", "(1*10^20)", "1E+20"},
+        {"-2.5E-07", "-(2.5*10^-07)", "-2.5E-07"},
+        {"2*1.5e3", "2*(1.5*10^3)", "3000"},
+        // Everything else the keys could not have typed is refused.
+        {"&H10", "&H10", nullptr},
+        {"2²", "2²", nullptr},
+        {"SIN(1)", "SIN(1)", nullptr},
+        {"1E", "1E", nullptr},
+        {"", "", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pasted);
+        const QString pasted = QString::fromUtf8(r.pasted);
+        EXPECT_EQ(NormalisedExpression(pasted), QString::fromUtf8(r.normalised));
+        form->Text1->setText(QStringLiteral("99"));
+        clipboardHolds(pasted);
+        form->CmdPaste->click();
+        EXPECT_EQ(form->Text1->text(), QString::fromUtf8(r.normalised));
+        const QString shown = r.shown != nullptr ? QString::fromUtf8(r.shown) : kError;
+        EXPECT_EQ(calculate(), shown);
+        EXPECT_EQ(resultColour(),
+                  r.shown != nullptr ? form->palette().color(QPalette::Text) : kBlue);
+    }
+}
+
+// Whatever the result box shows, copied and pasted back, is the same number again, grouped or
+// not (shown to the same 15 digits: a number in exponent form is computed, not read).
+TEST_F(PasteTest, WhatTheCalculatorCopiesPastesBackToTheSameNumber) {
+    const char* expressions[] = {
+        "1234567*1000",         "1/3",  "-1234567.25", "10^20",      "-1/10^7",     "2^0.5*10^15",
+        "123456789*1000000000", "1/81", "0.5",         "-2.0000001", "1/7*10^-200", "-10^300/3"};
+    for (const bool grouped : {false, true}) {
+        form->mnu25->setChecked(grouped);
+        for (const char* e : expressions) {
+            SCOPED_TRACE(std::string(e) + (grouped ? " grouped" : ""));
+            form->Text1->setText(QString::fromUtf8(e));
+            ASSERT_NE(calculate(), kError);
+            QTest::keyClick(form->Text1, Qt::Key_C, Qt::ControlModifier);
+            const QString copied = ws.clipboard;
+            QTest::keyClick(form->Text1, Qt::Key_Escape);
+            QTest::keyClick(form->Text1, Qt::Key_V, Qt::ControlModifier);
+            calculate();
+            const double meant = QString(copied).remove(QLatin1Char(',')).toDouble();
+            EXPECT_EQ(kalnor::platform::NumberToText(form->NumTextBox1->Value().toNumber()),
+                      kalnor::platform::NumberToText(meant))
+                << "copied " << copied.toStdString() << ", pasted as "
+                << form->Text1->text().toStdString();
+        }
+    }
+}
+
+// Ctrl+V, the paste button, Shift+Insert and the box's own menu all paste the same way: the whole
+// text replaced by the normalised one.
+TEST_F(PasteTest, EveryWayOfPastingNormalises) {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    clipboardHolds(QStringLiteral("１，０００＋２"));
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Ctrl+V", [&] { QTest::keyClick(form->Text1, Qt::Key_V, Qt::ControlModifier); }},
+        {"button", [&] { form->CmdPaste->click(); }},
+        {"Shift+Insert", [&] { QTest::keyClick(form->Text1, Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"menu",
+         [&] {
+             QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    form->Text1->mapToGlobal(QPoint(5, 5)));
+             QApplication::sendEvent(form->Text1, &open);
+             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+             ASSERT_NE(menu, nullptr);
+             const QString caption = QCoreApplication::translate("QLineEdit", "&Paste");
+             QAction* paste = nullptr;
+             for (QAction* a : menu->actions())
+                 if (a->text().startsWith(caption))
+                     paste = a;
+             ASSERT_NE(paste, nullptr);
+             ASSERT_TRUE(paste->isEnabled());
+             paste->trigger();
+             menu->close();
+         }},
+    };
+    for (const auto& [way, paste] : ways) {
+        SCOPED_TRACE(way);
+        form->Text1->setText(QStringLiteral("99"));
+        form->Text1->setCursorPosition(1);
+        paste();
+        EXPECT_EQ(form->Text1->text(), QStringLiteral("1000+2"));
+        EXPECT_EQ(calculate(), QStringLiteral("1002"));
+    }
+}
+
+// An input method is told the box takes none; what one still commits is read as a paste, then
+// filtered as keys.
+TEST_F(PasteTest, InputMethodTextIsNormalisedThenFiltered) {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Text1->setFocus();
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QApplication::sendEvent(form->Text1, &query);
+    EXPECT_FALSE(query.value(Qt::ImEnabled).toBool());
+
+    const std::pair<const char*, const char*> commits[] = {
+        {"１＋２", "1+2"}, {"１，０００", "1000"}, {"ａ２　", "2"}, {"1E5", "(1*10^5)"}};
+    for (const auto& [committed, typed] : commits) {
+        SCOPED_TRACE(committed);
+        form->Text1->clear();
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(committed));
+        QApplication::sendEvent(form->Text1, &commit);
+        EXPECT_EQ(form->Text1->text(), QString::fromUtf8(typed));
+    }
+    form->Text1->clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("１＋２"));
+    QApplication::sendEvent(form->Text1, &commit);
+    EXPECT_EQ(calculate(), QStringLiteral("3"));
+}
+
+} // namespace
