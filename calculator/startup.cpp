@@ -29,6 +29,18 @@ SettingsPlace placeOf(platform::WindowSystem& ws) {
     return SettingsFilePlace(exeDir, ws.UserConfigPath(), IsInstalledCopy(exeDir));
 }
 
+// What a write killed before its rename left, removed before the next write; only the copy
+// holding the lock may tidy. Not at start: the window need not wait for the folder listing (and
+// its pattern matcher) that only a write needs.
+void removeLeftoversOfKilledWrites(platform::WindowSystem& ws) {
+    if (!ws.HoldsInstanceLock())
+        return;
+    const SettingsPlace place = placeOf(ws);
+    RemoveLeftoverTemporaries(place.read);
+    if (place.write != place.read)
+        RemoveLeftoverTemporaries(place.write);
+}
+
 // A saved edge as whole twips; nothing when it lies beyond int, where no screen can be.
 std::optional<int> twipsPosition(double v) {
     if (!(v >= INT_MIN && v <= INT_MAX))
@@ -42,13 +54,6 @@ bool Form1::Form_Load() {
     if (ws_.PrevInstance()) {
         ws_.MsgBox(kAlreadyRunning);
         return false;
-    }
-    // What a write killed before its rename left; only the copy holding the lock may tidy.
-    if (ws_.HoldsInstanceLock()) {
-        const SettingsPlace place = placeOf(ws_);
-        RemoveLeftoverTemporaries(place.read);
-        if (place.write != place.read)
-            RemoveLeftoverTemporaries(place.write);
     }
     updateTwipsPerPixel();
     IniRead();
@@ -151,6 +156,7 @@ void Form1::IniWrite() {
         s.Left = startPositionTwips_.x();
         s.Top = startPositionTwips_.y();
     }
+    removeLeftoversOfKilledWrites(ws_);
     const QString path = SettingsPath();
     if (!WriteSettingsFile(path, s))
         std::fputs(kCannotSave.arg(path).toLocal8Bit().constData(), stderr);

@@ -1217,7 +1217,7 @@ TEST_F(Form1PlaceTest, AFailedSaveSaysSoOnStderr) {
               QStringLiteral("kalnor: 設定を保存できません: ") + perUser() + "\n");
 }
 
-TEST_F(Form1PlaceTest, LeftoversOfAKilledWriteGoAtStartWhileHoldingTheLock) {
+TEST_F(Form1PlaceTest, LeftoversOfAKilledWriteGoBeforeTheNextWhileHoldingTheLock) {
     put(beside(), "mnu24     =True\r\n");
     const QStringList leftovers = {"kalnor.ini.Ab12Cd", "kalnor.ini.zz99ZZ"};
     const auto names = [&] {
@@ -1227,10 +1227,14 @@ TEST_F(Form1PlaceTest, LeftoversOfAKilledWriteGoAtStartWhileHoldingTheLock) {
         put(QDir(ws.appPath).filePath(name), "Top       =1");
     // Without the lock another copy's write may be in progress: nothing is touched.
     ws.holdsLock = false;
-    make();
+    make().IniWrite();
     EXPECT_EQ(names(), (QStringList{"kalnor.ini", "kalnor.ini.Ab12Cd", "kalnor.ini.zz99ZZ"}));
     ws.holdsLock = true;
     Form1& f = make();
+    EXPECT_TRUE(f.mnu24->isChecked());
+    // The start leaves them; the write that would replace the file takes them away.
+    EXPECT_EQ(names(), (QStringList{"kalnor.ini", "kalnor.ini.Ab12Cd", "kalnor.ini.zz99ZZ"}));
+    f.IniWrite();
     EXPECT_EQ(names(), QStringList{"kalnor.ini"});
     EXPECT_TRUE(f.mnu24->isChecked());
 }
