@@ -5,6 +5,7 @@
 #include "calculator/expressioncheck.h"
 
 #include "cell/numtextbox.h"
+#include "platform/accessible.h"
 #include "platform/keyevents.h"
 #include "platform/numbers.h"
 
@@ -20,6 +21,13 @@ namespace {
 
 constexpr short kKeyC = 67, kKeyM = 77, kKeyV = 86;
 constexpr short kKeyDown = 40, kKeyF4 = 115;
+
+// Screen readers hear the outcome once; an evaluation fault is heard as the error text the tick
+// is about to show.
+void announceResult(QWidget* window, const NumTextBox& cell, const QString& shown) {
+    platform::Announce(
+        window, (cell.FlgErr() == QLatin1String(kFlagErr) ? cell.ErrMsg() : shown).trimmed());
+}
 
 } // namespace
 
@@ -117,6 +125,7 @@ void Form1::Calculate() {
             Text1->setFocus();
         setResultText(kErrorDisplay);
         NumTextBox1->setText(kEngineZero);
+        announceResult(this, *NumTextBox1, Text2->text());
         return;
     }
 
@@ -133,6 +142,7 @@ void Form1::Calculate() {
     }
     setResultText(result);
     Text1->setFocus();
+    announceResult(this, *NumTextBox1, Text2->text());
 }
 
 void Form1::AllClear() {
