@@ -367,9 +367,11 @@ void Announce(QWidget* window, const QString& text) {
         notice->setGeometry(0, 0, 0, 0);
         expose<NotificationInterface>(notice, Exposed::Notification);
     }
-    notice->hide();
+    // Shown and at once hidden again: a notification left showing would be announced anew
+    // whenever its window shows again (back from the tray).
     notice->setAccessibleName(text);
     notice->show();
+    notice->hide();
 }
 
 } // namespace kalnor::platform

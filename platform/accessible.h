@@ -23,9 +23,9 @@ void ExposeAsNamedList(QComboBox* box);
 void ExposeAsTextBox(QLineEdit* box);
 
 // Says text to screen readers once, at once, whatever has the focus: a notification of the
-// window's own, never seen (it has no size), appears with the text as its name. Orca speaks a
-// notification as it appears; it drops changes of objects without the focus, and Qt sends a new
-// name or description without its text.
+// window's own, never seen (it has no size), shows for a moment with the text as its name. Orca
+// speaks a notification as it appears; it drops changes of objects without the focus, and Qt sends
+// a new name or description without its text.
 void Announce(QWidget* window, const QString& text);
 
 } // namespace kalnor::platform

@@ -257,6 +257,11 @@ TEST(Announcement, ShowsANotificationForEachCall) {
     EXPECT_TRUE(notice->size().isEmpty()) << "never seen";
     EXPECT_EQ(window.findChildren<QWidget*>().size(), 2) << "one notification, reused";
     EXPECT_EQ(window.focusWidget(), edit);
+    // Gone again at once: a window shown anew (back from the tray) announces nothing old.
+    EXPECT_FALSE(notice->isVisible());
+    window.hide();
+    window.show();
+    EXPECT_EQ(notices(), 2);
 }
 
 } // namespace
