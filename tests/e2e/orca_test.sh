@@ -32,6 +32,15 @@ fi
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    # speech-dispatcher detaches itself: it is ended through its pid file, and ends its module.
+    if [ -s "$work/speechd.pid" ]; then
+        speechd=$(cat "$work/speechd.pid")
+        kill "$speechd" 2>/dev/null || true
+        for _ in $(seq 20); do kill -0 "$speechd" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$speechd" 2>/dev/null || true
+    fi
+    # The at-spi bus launcher's own dbus-daemon would outlive it.
+    [ -z "${launcher:-}" ] || pkill -P "$launcher" 2>/dev/null || true
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -9 "${pids[i]}" 2>/dev/null || true; done
     wait 2>/dev/null || true
     [ -n "${KALNOR_KEEP:-}" ] || rm -rf "$work"
@@ -87,16 +96,18 @@ pids+=($!)
 wait_for "[ -e '$work/openbox.ready' ]" 30 || fail "openbox did not start"
 
 "$bus_launcher" --launch-immediately >"$work/bus.log" 2>&1 &
-pids+=($!)
+launcher=$!
+pids+=("$launcher")
 
 # Speech goes to the dummy module and on to ALSA's null device: nothing is heard, and Orca logs
 # every utterance.
 printf 'AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\nAudioOutputMethod "alsa"\nAudioALSADevice "null"\n' >"$work/speechd/speechd.conf"
 mkdir -p "$XDG_RUNTIME_DIR/speech-dispatcher"
-speech-dispatcher -s -t 0 -C "$work/speechd" -c unix_socket \
+speech-dispatcher -s -t 0 -C "$work/speechd" -c unix_socket -P "$work/speechd.pid" \
     -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" -L "$work/speechd" \
     >"$work/speechd.log" 2>&1 &
 pids+=($!)
+wait_for "[ -s '$work/speechd.pid' ]" 10 || fail "speech-dispatcher did not start"
 
 # Orca writes its log through a buffer of its own; the test reads it as it goes, so the log is
 # opened line-buffered.
