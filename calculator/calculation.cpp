@@ -6,6 +6,7 @@
 #include "calculator/pastetext.h"
 
 #include "cell/numtextbox.h"
+#include "platform/desktop/accessible.h"
 #include "platform/winapi/keyevents.h"
 #include "platform/numbers/numbers.h"
 
@@ -21,6 +22,13 @@ namespace {
 
 constexpr short kKeyC = 67, kKeyM = 77, kKeyV = 86;
 constexpr short kKeyDown = 40, kKeyF4 = 115;
+
+// Screen readers hear the outcome once; an evaluation fault is heard as the error text the tick
+// is about to show.
+void announceResult(QWidget* window, const NumTextBox& cell, const QString& shown) {
+    platform::Announce(
+        window, (cell.FlgErr() == QLatin1String(kFlagErr) ? cell.ErrMsg() : shown).trimmed());
+}
 
 } // namespace
 
@@ -118,6 +126,7 @@ void Form1::Calculate() {
             Text1->setFocus();
         setResultText(kErrorDisplay);
         NumTextBox1->setText(kEngineZero);
+        announceResult(this, *NumTextBox1, Text2->text());
         return;
     }
 
@@ -134,6 +143,7 @@ void Form1::Calculate() {
     }
     setResultText(result);
     Text1->setFocus();
+    announceResult(this, *NumTextBox1, Text2->text());
 }
 
 void Form1::AllClear() {

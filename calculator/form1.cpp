@@ -110,6 +110,7 @@ void Form1::buildControls() {
     Text1 = new QLineEdit(this);
     Text1->setFont(gothic12);
     Text1->setAccessibleName(QStringLiteral("数式"));
+    platform::ExposeAsTextBox(Text1);
     Text1->setDragEnabled(false);
     Text1->setAcceptDrops(false);
     // A pasted expression replaces the text whole, however long: no silent cut at Qt's default
@@ -152,6 +153,7 @@ void Form1::buildControls() {
     Text2->setAlignment(Qt::AlignRight);
     Text2->setFont(gothic12);
     Text2->setAccessibleName(QStringLiteral("計算結果"));
+    platform::ExposeAsTextBox(Text2);
     Text2->setReadOnly(true);
     Text2->setAcceptDrops(false);
     Text2->setContextMenuPolicy(Qt::CustomContextMenu);

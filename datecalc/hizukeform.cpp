@@ -1,5 +1,6 @@
 #include "datecalc/hizukeform.h"
 
+#include "platform/desktop/accessible.h"
 #include "platform/desktop/fonts.h"
 #include "platform/winapi/twips.h"
 
@@ -75,11 +76,9 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
     // The pickers are named after their hosts.
     picDate->setAccessibleName(kFirstDateName);
     picDate2->setAccessibleName(kSecondDateName);
-    // The hosts take the focus in their turn and hand it to their pickers.
-    for (QFrame* host : {picDate, picDate2}) {
-        host->setFocusPolicy(Qt::StrongFocus);
+    // The hosts hand the focus to their pickers; see Form_Load.
+    for (QFrame* host : {picDate, picDate2})
         host->installEventFilter(this);
-    }
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(kTimerInterval);
@@ -101,6 +100,13 @@ void HizukeForm::Form_Load() {
     picker2.setStyle(0);
     picker2.setPictureBox(picDate2);
     picker2.Create();
+    // Focus given to a host goes straight to its picker, which is itself in the Tab order: a
+    // host that took the focus first would be what screen readers present, not the picker.
+    for (QFrame* host : {picDate, picDate2}) {
+        host->setFocusPolicy(Qt::NoFocus);
+        if (auto* control = host->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            host->setFocusProxy(control);
+    }
     UpdateLabels();
 
     // Centred on the screen by the outer size, in whole twips.
@@ -134,6 +140,17 @@ void HizukeForm::showDates(const DateTime& d1, const DateTime& d2) {
     Label3->setAccessibleName(kInterval + QLatin1Char(' ') + days);
     Label1[0]->setText(platform::Format(d1, platform::kEra));
     Label1[1]->setText(platform::Format(d2, platform::kEra));
+    // Screen readers speak neither label of themselves: each picker carries its date in the era
+    // calendar and the interval, heard when it takes the focus, and a change is announced.
+    const std::pair<QFrame*, QLabel*> pickers[] = {{picDate, Label1[0]}, {picDate2, Label1[1]}};
+    for (const auto& [host, era] : pickers) {
+        const QString heard = era->text() + QStringLiteral("、") + Label3->accessibleName();
+        if (QWidget* picker = host->focusProxy()) {
+            picker->setAccessibleDescription(heard);
+            if (picker->hasFocus() && isVisible())
+                platform::Announce(this, heard);
+        }
+    }
     shown1_ = d1;
     shown2_ = d2;
 }

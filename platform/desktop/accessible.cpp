@@ -3,8 +3,13 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace kalnor::platform {
 
@@ -12,11 +17,17 @@ namespace {
 
 // Which interface a widget gets; kept on the widget, read by the factory.
 const char* const kExposedAs = "kalnorExposedAs";
-enum class Exposed { Frame = 1, NamedList = 2 };
+enum class Exposed { Frame = 1, NamedList = 2, TextBox = 3, Notification = 4 };
+const QString kAnnouncer = QStringLiteral("kalnorAnnouncer");
 
 class FrameInterface : public QAccessibleWidget {
 public:
     explicit FrameInterface(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+};
+
+class NotificationInterface : public QAccessibleWidget {
+public:
+    explicit NotificationInterface(QWidget* w) : QAccessibleWidget(w, QAccessible::Notification) {}
 };
 
 class NamedListInterface : public QAccessibleWidget {
@@ -54,6 +65,251 @@ private:
     QComboBox* combo() const { return static_cast<QComboBox*>(object()); }
 };
 
+// Where the text items of a line edit begin and end. Each query looks only at the item around
+// the offset, so a client that walks a long text item by item does linear work.
+class TextItems {
+public:
+    explicit TextItems(const QString& text) : t_(text), n_(static_cast<int>(text.size())) {}
+
+    int size() const { return n_; }
+
+    // The item holding the character at offset (0 <= offset < size).
+    std::pair<int, int> at(int offset, QAccessible::TextBoundaryType type) const {
+        if (type == QAccessible::CharBoundary) {
+            const int start =
+                offset > 0 && t_.at(offset).isLowSurrogate() && t_.at(offset - 1).isHighSurrogate()
+                    ? offset - 1
+                    : offset;
+            const int end = start + 1 < n_ && t_.at(start).isHighSurrogate() &&
+                                    t_.at(start + 1).isLowSurrogate()
+                                ? start + 2
+                                : start + 1;
+            return {start, end};
+        }
+        if (type != QAccessible::WordBoundary)
+            return {0, n_};
+        int start = offset;
+        while (!wordStart(start))
+            --start;
+        int end = offset + 1;
+        while (!wordStart(end))
+            ++end;
+        return {start, end};
+    }
+
+private:
+    bool blank(int i) const { return t_.at(i).isSpace(); }
+    // Part of a number or a word: digits, letters, the point, group commas, an exponent's sign.
+    bool numberish(int i) const {
+        const QChar c = t_.at(i);
+        if (c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char(','))
+            return true;
+        return (c == QLatin1Char('+') || c == QLatin1Char('-')) && i >= 2 &&
+               (t_.at(i - 1) == QLatin1Char('E') || t_.at(i - 1) == QLatin1Char('e')) &&
+               t_.at(i - 2).isDigit();
+    }
+    bool wordStart(int i) const {
+        if (i <= 0 || i >= n_)
+            return true;
+        if (blank(i) || (t_.at(i).isLowSurrogate() && t_.at(i - 1).isHighSurrogate()))
+            return false;
+        return blank(i - 1) || !numberish(i) || !numberish(i - 1);
+    }
+
+    const QString& t_;
+    int n_;
+};
+
+// The caret's rectangle, which QLineEdit keeps to itself and its subclasses.
+struct CaretOf : QLineEdit {
+    static QRect rect(const QLineEdit* e) { return (e->*(&CaretOf::cursorRect))(); }
+};
+
+class TextBoxInterface : public QAccessibleWidget,
+                         public QAccessibleTextInterface,
+                         public QAccessibleEditableTextInterface {
+public:
+    explicit TextBoxInterface(QLineEdit* e) : QAccessibleWidget(e, QAccessible::EditableText) {
+        addControllingSignal(QStringLiteral("textChanged(const QString&)"));
+        addControllingSignal(QStringLiteral("returnPressed()"));
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value && edit()->echoMode() == QLineEdit::Normal)
+            return edit()->text();
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        if (!edit()->isReadOnly())
+            edit()->setText(text);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (edit()->isReadOnly())
+            s.readOnly = true;
+        else
+            s.editable = true;
+        s.passwordEdit = edit()->echoMode() != QLineEdit::Normal;
+        s.selectableText = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // The text queries. Offset -1 stands for the end of the text and -2 for the caret.
+    QString text(int startOffset, int endOffset) const override {
+        const QString t = shown();
+        if (endOffset < 0 || endOffset > t.size())
+            endOffset = static_cast<int>(t.size());
+        if (startOffset < 0 || startOffset > endOffset)
+            return {};
+        return t.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override {
+        const QString t = shown();
+        const TextItems items(t);
+        offset = resolved(offset, items.size());
+        if (offset < 0 || offset > items.size())
+            return none(startOffset, endOffset);
+        if (items.size() == 0 || (offset == items.size() && type == QAccessible::CharBoundary))
+            return empty(offset, startOffset, endOffset);
+        // At the end, the word (sentence, line) that ends there.
+        return item(t, items.at(std::min(offset, items.size() - 1), type), startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override {
+        const QString t = shown();
+        const TextItems items(t);
+        offset = resolved(offset, items.size());
+        if (offset < 0 || offset > items.size())
+            return none(startOffset, endOffset);
+        // The item before the one at offset; for characters, the one before the offset.
+        const int atStart = type == QAccessible::CharBoundary || items.size() == 0
+                                ? offset
+                                : items.at(std::min(offset, items.size() - 1), type).first;
+        if (atStart == 0)
+            return empty(0, startOffset, endOffset);
+        return item(t, items.at(atStart - 1, type), startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override {
+        const QString t = shown();
+        const TextItems items(t);
+        offset = resolved(offset, items.size());
+        if (offset < 0 || offset > items.size())
+            return none(startOffset, endOffset);
+        if (offset == items.size())
+            return empty(offset, startOffset, endOffset);
+        const int next = items.at(offset, type).second;
+        if (next == items.size())
+            return empty(next, startOffset, endOffset);
+        return item(t, items.at(next, type), startOffset, endOffset);
+    }
+
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !edit()->hasSelectedText())
+            return;
+        *startOffset = edit()->selectionStart();
+        *endOffset = edit()->selectionEnd();
+    }
+    void addSelection(int startOffset, int endOffset) override {
+        setSelection(0, startOffset, endOffset);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex == 0)
+            edit()->setSelection(startOffset, endOffset - startOffset);
+    }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0)
+            edit()->deselect();
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        const int n = characterCount();
+        offset = resolved(offset, n);
+        if (offset < 0 || offset > n) {
+            *startOffset = *endOffset = -1;
+        } else {
+            *startOffset = 0;
+            *endOffset = n;
+        }
+        return {};
+    }
+    // From the caret's rectangle and the text's advances (a line edit scrolls its text).
+    QRect characterRect(int offset) const override {
+        const QString t = shown();
+        if (offset < 0 || offset > t.size())
+            return {};
+        const QFontMetrics fm(edit()->font());
+        const QRect caret = CaretOf::rect(edit());
+        const int x = caret.center().x() + fm.horizontalAdvance(t.left(offset)) -
+                      fm.horizontalAdvance(t.left(edit()->cursorPosition()));
+        const int w = offset < t.size() ? fm.horizontalAdvance(t.at(offset)) : 0;
+        return {edit()->mapToGlobal(QPoint(x, caret.top())), QSize(w, caret.height())};
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int startIndex, int /*endIndex*/) override {
+        edit()->setCursorPosition(startIndex);
+    }
+
+    void deleteText(int startOffset, int endOffset) override {
+        replaceText(startOffset, endOffset, QString());
+    }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        const QString t = edit()->text();
+        if (edit()->isReadOnly() || startOffset < 0 || endOffset < startOffset ||
+            endOffset > t.size())
+            return;
+        edit()->setText(QString(t).replace(startOffset, endOffset - startOffset, text));
+    }
+
+private:
+    QLineEdit* edit() const { return static_cast<QLineEdit*>(object()); }
+    // What a reader may read: the text itself, or nothing of a hidden one.
+    QString shown() const {
+        return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : QString();
+    }
+    int resolved(int offset, int n) const {
+        if (offset == -1)
+            return n;
+        if (offset == -2)
+            return std::min(cursorPosition(), n);
+        return offset;
+    }
+    static QString item(const QString& t, std::pair<int, int> span, int* startOffset,
+                        int* endOffset) {
+        *startOffset = span.first;
+        *endOffset = span.second;
+        return t.mid(span.first, span.second - span.first);
+    }
+    static QString empty(int at, int* startOffset, int* endOffset) {
+        *startOffset = *endOffset = at;
+        return {};
+    }
+    static QString none(int* startOffset, int* endOffset) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
     if (object == nullptr || !object->isWidgetType())
         return nullptr;
@@ -66,6 +322,12 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     case Exposed::NamedList:
         if (auto* box = qobject_cast<QComboBox*>(object))
             return new NamedListInterface(box);
+        return nullptr;
+    case Exposed::Notification:
+        return new NotificationInterface(static_cast<QWidget*>(object));
+    case Exposed::TextBox:
+        if (auto* edit = qobject_cast<QLineEdit*>(object))
+            return new TextBoxInterface(edit);
         return nullptr;
     }
     return nullptr;
@@ -89,6 +351,27 @@ void ExposeAsFrame(QWidget* window) {
 
 void ExposeAsNamedList(QComboBox* box) {
     expose<NamedListInterface>(box, Exposed::NamedList);
+}
+
+void ExposeAsTextBox(QLineEdit* box) {
+    expose<TextBoxInterface>(box, Exposed::TextBox);
+}
+
+void Announce(QWidget* window, const QString& text) {
+    auto* notice = window->findChild<QWidget*>(kAnnouncer, Qt::FindDirectChildrenOnly);
+    if (notice == nullptr) {
+        notice = new QWidget(window);
+        notice->setObjectName(kAnnouncer);
+        notice->setFocusPolicy(Qt::NoFocus);
+        notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+        notice->setGeometry(0, 0, 0, 0);
+        expose<NotificationInterface>(notice, Exposed::Notification);
+    }
+    // Shown and at once hidden again: a notification left showing would be announced anew
+    // whenever its window shows again (back from the tray).
+    notice->setAccessibleName(text);
+    notice->show();
+    notice->hide();
 }
 
 } // namespace kalnor::platform

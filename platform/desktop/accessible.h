@@ -1,8 +1,12 @@
 #pragma once
 // What screen readers are told where Qt's defaults mislead: a plain top-level widget is exposed as
 // a "filler" rather than a frame, and an editable combo box takes its edit text as its name, so a
-// history whose edit is hidden would be read by that hidden text.
+// history whose edit is hidden would be read by that hidden text. Qt's line edits never return
+// from a word or sentence asked for at the end of their text, and no screen reader speaks what
+// changes outside the object with the focus.
 class QComboBox;
+class QLineEdit;
+class QString;
 class QWidget;
 
 namespace kalnor::platform {
@@ -12,5 +16,16 @@ void ExposeAsFrame(QWidget* window);
 // The combo box is named by its accessible name, its value is the chosen entry, and only its list
 // is offered as a child (its edit stays out of reach).
 void ExposeAsNamedList(QComboBox* box);
+// The line edit answers screen readers' text queries itself, for every boundary and offset. A
+// word is a number (digits, point, group commas, an exponent with its sign) or a run of letters,
+// or one other character, each with the blanks after it; sentence, line and paragraph are the
+// whole text.
+void ExposeAsTextBox(QLineEdit* box);
+
+// Says text to screen readers once, at once, whatever has the focus: a notification of the
+// window's own, never seen (it has no size), shows for a moment with the text as its name. Orca
+// speaks a notification as it appears; it drops changes of objects without the focus, and Qt sends
+// a new name or description without its text.
+void Announce(QWidget* window, const QString& text);
 
 } // namespace kalnor::platform

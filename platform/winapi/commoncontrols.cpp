@@ -85,7 +85,12 @@ public:
             // readers of a focus it does not have, at once and at every change of the date.
             setCalendarPopup((style & DTS_UPDOWN) == 0);
         }
+        // Screen readers tell a new value of a spin box by its number, which a date has not: it
+        // gets its day number, so that every change of the date is spoken.
+        connect(this, &QDateTimeEdit::dateTimeChanged, this,
+                [this](const QDateTime& dt) { setProperty("value", dt.date().toJulianDay()); });
         setDateTime(toQDateTime(now));
+        setProperty("value", date().toJulianDay());
 
         const QPalette pal = palette();
         colors[MCSC_TEXT] = toColorRef(pal.color(QPalette::Text));

@@ -773,6 +773,59 @@ TEST_F(Form1Test, ANewResultIsAnnouncedOnce) {
     EXPECT_EQ(announced(), 1);
 }
 
+// Orca drops a change of the result box, which never has the focus: after Enter the outcome is
+// announced once as a notification, the error as "Error".
+TEST_F(Form1Test, EnterAnnouncesTheOutcomeOnce) {
+    Form1& f = make();
+    f.show();
+    AccessibleEvents a11y;
+    auto announced = [&] {
+        QStringList said;
+        for (const auto& e : a11y.events) {
+            QAccessibleInterface* i =
+                e.object ? QAccessible::queryAccessibleInterface(e.object.data()) : nullptr;
+            if (e.type == QAccessible::ObjectShow && i != nullptr &&
+                i->role() == QAccessible::Notification)
+                said << i->text(QAccessible::Name);
+        }
+        a11y.events.clear();
+        return said;
+    };
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("13/4"), QStringLiteral("3.25")},
+        {QStringLiteral("13/4"), QStringLiteral("3.25")}, // the same result again
+        {QStringLiteral("1/0"), QStringLiteral("Error")}, // the evaluator's fault
+        {QStringLiteral("1+"), QStringLiteral("Error")},  // refused by the check
+    };
+    for (const auto& [typed, heard] : cases) {
+        f.Text1->setText(typed);
+        announced();
+        QTest::keyClick(f.Text1, Qt::Key_Return);
+        QTest::qWait(120); // the error tick
+        EXPECT_EQ(announced(), QStringList{heard}) << typed.toStdString();
+    }
+    // Typing announces nothing.
+    QTest::keyClicks(f.Text1, QStringLiteral("+2"));
+    EXPECT_EQ(announced(), QStringList());
+    EXPECT_TRUE(f.Text1->hasFocus() || !f.isActiveWindow());
+}
+
+// Both text boxes answer a screen reader's word queries, also at the end of the text, with the
+// number whole.
+TEST_F(Form1Test, TheTextBoxesReadNumbersWhole) {
+    Form1& f = make();
+    enter(QStringLiteral("13/4"));
+    for (QLineEdit* box : {f.Text1, f.Text2}) {
+        QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(box)->textInterface();
+        ASSERT_NE(t, nullptr);
+        const int end = t->characterCount();
+        int start = 0, stop = 0;
+        EXPECT_EQ(t->textAtOffset(end, QAccessible::WordBoundary, &start, &stop),
+                  box == f.Text1 ? QStringLiteral("4") : QStringLiteral("3.25"));
+        EXPECT_EQ(t->textAtOffset(0, QAccessible::LineBoundary, &start, &stop), box->text());
+    }
+}
+
 TEST_F(Form1Test, ALongPasteIsKeptWhole) {
     Form1& f = make();
     ws.clipboard = QStringLiteral("1") + QStringLiteral("+1").repeated(50000);

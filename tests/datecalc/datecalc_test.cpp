@@ -4,6 +4,8 @@
 #include "platform/winapi/commoncontrols.h"
 #include "platform/winapi/twips.h"
 
+#include "accessibleevents.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -388,6 +390,52 @@ TEST_F(Dialog, ScreenReadersKnowTheDialogThePickersAndTheInterval) {
     form->picker2.setValue(D(2026, 12, 23));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->Label3->text() == U("3日"); }));
     EXPECT_EQ(name(form->Label3), U("間隔 3日"));
+}
+
+// What Orca speaks: the focused picker itself (not its host), its date in the era calendar and
+// the interval with it, and on every change of the date a new value and an announcement.
+TEST_F(Dialog, ScreenReadersHearTheFocusedPickersDateAndTheInterval) {
+    form->show();
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    auto* first = form->picDate->findChild<QDateTimeEdit*>();
+    AccessibleEvents a11y;
+    first->clearFocus();
+    form->picDate->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->hasFocus());
+    EXPECT_GE(a11y.count(QAccessible::Focus, first), 1);
+    EXPECT_EQ(a11y.count(QAccessible::Focus, form->picDate), 0) << "the host is never the focus";
+    QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(first);
+    EXPECT_EQ(picker->text(QAccessible::Description), U("令和8年12月20日 日曜日、間隔 0日"));
+
+    auto announced = [&] {
+        QStringList said;
+        for (const auto& e : a11y.events) {
+            QAccessibleInterface* i =
+                e.object ? QAccessible::queryAccessibleInterface(e.object.data()) : nullptr;
+            if (e.type == QAccessible::ObjectShow && i != nullptr &&
+                i->role() == QAccessible::Notification)
+                said << i->text(QAccessible::Name);
+        }
+        a11y.events.clear();
+        return said;
+    };
+    const QVariant before = picker->valueInterface()->currentValue();
+    announced();
+    QTest::keyClick(first, Qt::Key_Up); // the year
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label3->text() == U("-365日"); }));
+    EXPECT_EQ(announced(), QStringList{U("令和9年12月20日 月曜日、間隔 -365日")});
+    EXPECT_EQ(picker->text(QAccessible::Description), U("令和9年12月20日 月曜日、間隔 -365日"));
+    const QVariant after = picker->valueInterface()->currentValue();
+    EXPECT_TRUE(before.isValid() && after.isValid() && before != after)
+        << "a screen reader tells a new value by its number";
+    // A change of the other picker is heard through the focused one, with the new interval.
+    form->picker2.setValue(D(2026, 12, 23));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Label3->text() == U("-362日"); }));
+    EXPECT_EQ(announced(), QStringList{U("令和9年12月20日 月曜日、間隔 -362日")});
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->picDate2->findChild<QDateTimeEdit*>())
+                  ->text(QAccessible::Description),
+              U("令和8年12月23日 水曜日、間隔 -362日"));
 }
 
 TEST_F(Dialog, OpensWithTheFirstPickerAndEscClosesIt) {

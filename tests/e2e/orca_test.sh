@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# What a screen reader says about the real kalnor binary: Orca on an at-spi bus of its own, with
+# speech-dispatcher speaking through its dummy module, on an Xvfb server under openbox. Orca's
+# debug log records every utterance ("SPEECH OUTPUT"), which the test reads.
+#   orca_test.sh KALNOR_BINARY
+# Exits 77 (skipped) when Orca, speech-dispatcher, the at-spi bus or pyatspi is missing.
+set -euo pipefail
+
+binary=$1
+skip() {
+    echo "SKIP (orca): $*"
+    exit 77
+}
+for tool in orca speech-dispatcher dbus-run-session Xvfb xauth openbox xdotool; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+bus_launcher=
+for f in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [ -x "$f" ] && bus_launcher=$f && break
+done
+[ -n "$bus_launcher" ] || skip "at-spi-bus-launcher (at-spi2-core) is not installed"
+# Orca's own interpreter, whatever python3 comes first on the PATH.
+python=/usr/bin/python3
+"$python" -c 'import pyatspi' 2>/dev/null || skip "pyatspi (python3-pyatspi) is not installed"
+
+# A session bus of our own: Orca, the at-spi bus and kalnor meet there and nowhere else.
+if [ -z "${KALNOR_ORCA_SESSION:-}" ]; then
+    export KALNOR_ORCA_SESSION=1
+    exec dbus-run-session -- "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    # speech-dispatcher detaches itself: it is ended through its pid file, and ends its module.
+    if [ -s "$work/speechd.pid" ]; then
+        speechd=$(cat "$work/speechd.pid")
+        kill "$speechd" 2>/dev/null || true
+        for _ in $(seq 20); do kill -0 "$speechd" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$speechd" 2>/dev/null || true
+    fi
+    # The at-spi bus launcher's own dbus-daemon would outlive it.
+    [ -z "${launcher:-}" ] || pkill -P "$launcher" 2>/dev/null || true
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -9 "${pids[i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    [ -n "${KALNOR_KEEP:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+said=$work/orca.debug
+fail() {
+    echo "FAIL (orca): $*" >&2
+    if [ -s "$said" ]; then
+        echo "Orca said:" >&2
+        grep -a "SPEECH OUTPUT" "$said" | sed 's/^.*SPEECH OUTPUT: /  /' | tail -n 40 >&2
+    fi
+    [ -s "$work/kalnor.log" ] && sed 's/^/kalnor: /' "$work/kalnor.log" | tail -n 20 >&2
+    exit 1
+}
+
+mkdir -p "$work/bin" "$work/home" "$work/runtime" "$work/speechd"
+chmod 700 "$work/runtime"
+cp "$binary" "$work/bin/kalnor"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_RUNTIME_DIR=$work/runtime XDG_CACHE_HOME=$work/home/.cache
+export ASAN_OPTIONS=detect_leaks=0
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER AT_SPI_BUS_ADDRESS
+
+export XAUTHORITY=$work/xauthority
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+exec {fd}<> <(:)
+Xvfb -displayfd "$fd" -auth "$XAUTHORITY" -screen 0 1280x800x24 -nolisten tcp -noreset \
+    >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+display=
+for _ in $(seq 100); do
+    read -r -t 0.1 -u "$fd" display || true
+    [ -n "$display" ] && break
+done
+[ -n "$display" ] || fail "Xvfb did not start"
+export DISPLAY=:$display
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+
+wait_for() { # COMMAND SECONDS
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do
+        if eval "$1" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+openbox --sm-disable --startup "touch $work/openbox.ready" >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for "[ -e '$work/openbox.ready' ]" 30 || fail "openbox did not start"
+
+"$bus_launcher" --launch-immediately >"$work/bus.log" 2>&1 &
+launcher=$!
+pids+=("$launcher")
+
+# Speech goes to the dummy module and on to ALSA's null device: nothing is heard, and Orca logs
+# every utterance.
+printf 'AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\nAudioOutputMethod "alsa"\nAudioALSADevice "null"\n' >"$work/speechd/speechd.conf"
+mkdir -p "$XDG_RUNTIME_DIR/speech-dispatcher"
+speech-dispatcher -s -t 0 -C "$work/speechd" -c unix_socket -P "$work/speechd.pid" \
+    -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" -L "$work/speechd" \
+    >"$work/speechd.log" 2>&1 &
+pids+=($!)
+wait_for "[ -s '$work/speechd.pid' ]" 10 || fail "speech-dispatcher did not start"
+
+# Orca writes its log through a buffer of its own; the test reads it as it goes, so the log is
+# opened line-buffered.
+orca_line_buffered='
+import builtins, runpy, sys
+log = sys.argv[1]
+real_open = builtins.open
+def open_log(file, mode="r", *args, **kwargs):
+    if file == log:
+        return real_open(file, mode, buffering=1, encoding="utf-8")
+    return real_open(file, mode, *args, **kwargs)
+builtins.open = open_log
+orca = "/usr/bin/orca"
+sys.argv = [orca, "--debug-file=" + log]
+runpy.run_path(orca, run_name="__main__")
+'
+"$python" -c "$orca_line_buffered" "$said" >"$work/orca.log" 2>&1 &
+pids+=($!)
+wait_for "grep -aq 'SPEECH OUTPUT' '$said'" 30 || fail "Orca did not start: $(tail -n 5 "$work/orca.log")"
+
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$work/bin/kalnor" >"$work/kalnor.log" 2>&1 &
+pids+=($!)
+wait_for "grep -aq \"SPEECH OUTPUT: '数式 text\" '$said'" 30 ||
+    fail "Orca never reached the expression box"
+
+# The word at the end of the named text box, asked for over AT-SPI.
+query() { # NAME
+    timeout 15 "$python" - "$1" <<'PY'
+import sys, pyatspi
+app = [a for a in pyatspi.Registry.getDesktop(0) if a and a.name == "kalnor"][0]
+def walk(o):
+    for c in o:
+        if c is not None:
+            yield c
+            yield from walk(c)
+for o in walk(app):
+    if o.name == sys.argv[1]:
+        try:
+            t = o.queryText()
+        except NotImplementedError:
+            continue
+        n = t.characterCount
+        print(t.getTextAtOffset(n, pyatspi.TEXT_BOUNDARY_WORD_START)[0])
+        break
+PY
+}
+
+# The utterances after the mark, one a line.
+mark() { mark_at=$(grep -ac "SPEECH OUTPUT" "$said" || true); }
+utterances() {
+    grep -a "SPEECH OUTPUT" "$said" | tail -n +"$((mark_at + 1))" |
+        sed "s/^.*SPEECH OUTPUT: '//; s/'[^']*\$//"
+}
+heard() { utterances | grep -qE "$1"; }
+expect_heard() { # REGEX WHAT
+    wait_for "heard '$1'" 15 || fail "$2: never heard /$1/; heard: $(utterances | tr '\n' '|')"
+}
+times_heard() { utterances | grep -cE "$1" || true; }
+
+# After Enter the result is spoken once, whole.
+mark
+xdotool type --delay 60 '13/4'
+xdotool key Return
+expect_heard '3\.25' "the result of 13/4"
+sleep 1.5
+[ "$(times_heard '3\.25')" = 1 ] || fail "3.25 heard $(times_heard '3\.25') times"
+
+# A screen reader's word query at the end of a text box returns (it used to spin for ever), and
+# gives the number whole.
+word=$(query 数式) || fail "the word query on 数式 did not return"
+[ "$word" = 4 ] || fail "the word at the end of 13/4 is '$word'"
+word=$(query 計算結果) || fail "the word query on 計算結果 did not return"
+[ "$word" = 3.25 ] || fail "the word at the end of the result box is '$word'"
+
+# An error is spoken as such.
+mark
+xdotool key Escape
+xdotool type --delay 60 '1/0'
+xdotool key Return
+expect_heard 'Error' "the error of 1/0"
+sleep 1.5
+[ "$(times_heard 'Error')" = 1 ] || fail "Error heard $(times_heard 'Error') times"
+
+# Back in the expression box, the text is read whole.
+mark
+xdotool key Escape
+xdotool type --delay 60 '12+34'
+xdotool key Tab
+expect_heard 'AC push button' "the AC button when it takes the focus"
+mark
+xdotool key shift+Tab
+expect_heard '12\+34' "the expression 12+34 when the box takes the focus"
+
+# The date dialog: the picker's date when it takes the focus, with its era date and the
+# interval; a new date, its era date and the new interval when it changes.
+today=$(date +%Y年%-m月%-d日)
+next=$(($(date +%Y) + 1))年$(date +%-m月%-d日)
+mark
+xdotool key Tab Tab space
+expect_heard "開始日 $today" "the first picker's date when it takes the focus"
+expect_heard '間隔 0日' "the interval when the picker takes the focus"
+mark
+xdotool key Up
+expect_heard "^$next" "the new date"
+expect_heard '間隔 -36[56]日' "the new interval"
+echo "PASS (orca)"

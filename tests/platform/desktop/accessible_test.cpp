@@ -1,0 +1,267 @@
+#include "platform/desktop/accessible.h"
+
+#include "accessibleevents.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
+
+using kalnor::platform::Announce;
+using kalnor::platform::ExposeAsTextBox;
+
+namespace {
+
+constexpr QAccessible::TextBoundaryType kBoundaries[] = {
+    QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+    QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary};
+
+const QString kLong = QStringLiteral("(12.5+3)*4^2/-7 ").repeated(200) + QStringLiteral("1E+20");
+
+QStringList texts() {
+    return {QString(),
+            QStringLiteral("7"),
+            QStringLiteral("3.25"),
+            QStringLiteral("12+34"),
+            QStringLiteral("1,234.5"),
+            QStringLiteral("Error       "),
+            QStringLiteral("-1.5E-07"),
+            kLong};
+}
+
+struct Item {
+    QString text;
+    int start;
+    int end;
+};
+
+enum class Query { At, Before, After };
+
+Item ask(QAccessibleTextInterface* t, Query q, int offset, QAccessible::TextBoundaryType type) {
+    Item r{{}, -7, -7};
+    switch (q) {
+    case Query::At:
+        r.text = t->textAtOffset(offset, type, &r.start, &r.end);
+        break;
+    case Query::Before:
+        r.text = t->textBeforeOffset(offset, type, &r.start, &r.end);
+        break;
+    case Query::After:
+        r.text = t->textAfterOffset(offset, type, &r.start, &r.end);
+        break;
+    }
+    return r;
+}
+
+class TextBox : public ::testing::Test {
+protected:
+    // A query that never returns ends the test (SIGALRM) rather than blocking the run.
+    void SetUp() override {
+        alarm(120);
+        box = new QLineEdit(&window);
+        ExposeAsTextBox(box);
+    }
+    void TearDown() override { alarm(0); }
+    QAccessibleTextInterface* text(const QString& s) {
+        box->setText(s);
+        return QAccessible::queryAccessibleInterface(box)->textInterface();
+    }
+    // The items of a type from the start to the end, walked with "after".
+    std::vector<Item> items(QAccessibleTextInterface* t, QAccessible::TextBoundaryType type) {
+        std::vector<Item> all;
+        Item i = ask(t, Query::At, 0, type);
+        while (!i.text.isEmpty() && all.size() < 100000) {
+            all.push_back(i);
+            i = ask(t, Query::After, i.start, type);
+        }
+        return all;
+    }
+
+    QWidget window;
+    QLineEdit* box = nullptr;
+};
+
+// Every query, every boundary, every offset from -2 to one past the end: a query that never
+// returns kills the child, which the parent sees as a failure instead of hanging itself.
+TEST_F(TextBox, EveryQueryReturns) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(30);
+        for (const QString& s : texts()) {
+            QAccessibleTextInterface* t = text(s);
+            for (QAccessible::TextBoundaryType type : kBoundaries)
+                for (int offset = -2; offset <= s.size() + 1; ++offset)
+                    for (Query q : {Query::At, Query::Before, Query::After})
+                        ask(t, q, offset, type);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a text query did not return (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+        << ")";
+}
+
+// What each query answers is one piece of the text, and the pieces fit together.
+TEST_F(TextBox, ItemsCoverTheTextAndAgreeWithEachOther) {
+    for (const QString& s : texts()) {
+        QAccessibleTextInterface* t = text(s);
+        const int n = static_cast<int>(s.size());
+        for (QAccessible::TextBoundaryType type : kBoundaries) {
+            SCOPED_TRACE(testing::Message() << "text '" << s.left(20).toStdString() << "' (" << n
+                                            << ") boundary " << type);
+            for (int offset = 0; offset <= n; ++offset) {
+                for (Query q : {Query::At, Query::Before, Query::After}) {
+                    const Item i = ask(t, q, offset, type);
+                    ASSERT_TRUE(0 <= i.start && i.start <= i.end && i.end <= n)
+                        << "offset " << offset << ": " << i.start << ".." << i.end;
+                    ASSERT_EQ(i.text, s.mid(i.start, i.end - i.start)) << "offset " << offset;
+                }
+                const Item at = ask(t, Query::At, offset, type);
+                if (offset < n) {
+                    ASSERT_TRUE(at.start <= offset && offset < at.end) << "offset " << offset;
+                } else if (type == QAccessible::CharBoundary || n == 0) {
+                    ASSERT_TRUE(at.text.isEmpty() && at.start == n) << "no character at the end";
+                } else {
+                    ASSERT_EQ(at.end, n) << "at the end, the item that ends there";
+                }
+            }
+            // Walked with "after", the items tile the text; "before" walks them back.
+            const std::vector<Item> all = items(t, type);
+            int expectedStart = 0;
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                ASSERT_EQ(all[k].start, expectedStart);
+                expectedStart = all[k].end;
+                if (k > 0) {
+                    const Item before = ask(t, Query::Before, all[k].start, type);
+                    ASSERT_EQ(before.start, all[k - 1].start);
+                    ASSERT_EQ(before.end, all[k - 1].end);
+                }
+            }
+            ASSERT_EQ(expectedStart, n);
+            // The special offsets: -1 is the end, -2 the caret.
+            box->setCursorPosition(n / 2);
+            const Item end = ask(t, Query::At, -1, type);
+            const Item atEnd = ask(t, Query::At, n, type);
+            EXPECT_EQ(end.start, atEnd.start);
+            EXPECT_EQ(end.end, atEnd.end);
+            const Item caret = ask(t, Query::At, -2, type);
+            const Item atCaret = ask(t, Query::At, n / 2, type);
+            EXPECT_EQ(caret.start, atCaret.start);
+            EXPECT_EQ(caret.end, atCaret.end);
+        }
+    }
+}
+
+// A number is one word, so a screen reader reads it whole; an operator is a word of its own.
+TEST_F(TextBox, NumbersAreWholeWords) {
+    const std::pair<QString, QStringList> cases[] = {
+        {QStringLiteral("3.25"), {QStringLiteral("3.25")}},
+        {QStringLiteral("1.5"), {QStringLiteral("1.5")}},
+        {QStringLiteral("12+34"),
+         {QStringLiteral("12"), QStringLiteral("+"), QStringLiteral("34")}},
+        {QStringLiteral("(1+2)*-3"),
+         {QStringLiteral("("), QStringLiteral("1"), QStringLiteral("+"), QStringLiteral("2"),
+          QStringLiteral(")"), QStringLiteral("*"), QStringLiteral("-"), QStringLiteral("3")}},
+        {QStringLiteral("1,234,567.25"), {QStringLiteral("1,234,567.25")}},
+        {QStringLiteral("-1.5E-07"), {QStringLiteral("-"), QStringLiteral("1.5E-07")}},
+        {QStringLiteral("1E+20"), {QStringLiteral("1E+20")}},
+        {QStringLiteral("2+E-1"),
+         {QStringLiteral("2"), QStringLiteral("+"), QStringLiteral("E"), QStringLiteral("-"),
+          QStringLiteral("1")}},
+        {QStringLiteral("Error       "), {QStringLiteral("Error       ")}},
+    };
+    for (const auto& [s, words] : cases) {
+        QAccessibleTextInterface* t = text(s);
+        QStringList got;
+        for (const Item& i : items(t, QAccessible::WordBoundary))
+            got << i.text;
+        EXPECT_EQ(got, words) << s.toStdString();
+        // The caret at the end (where typing leaves it) reads the last word whole.
+        int start = 0, end = 0;
+        EXPECT_EQ(
+            t->textAtOffset(static_cast<int>(s.size()), QAccessible::WordBoundary, &start, &end),
+            words.last())
+            << s.toStdString();
+        // A line is the whole text, wherever it is asked for.
+        EXPECT_EQ(
+            t->textAtOffset(static_cast<int>(s.size()), QAccessible::LineBoundary, &start, &end),
+            s);
+    }
+}
+
+TEST_F(TextBox, OffsetsOutsideTheTextAreRefused) {
+    QAccessibleTextInterface* t = text(QStringLiteral("12"));
+    for (int offset : {-3, 3, 100}) {
+        const Item i = ask(t, Query::At, offset, QAccessible::WordBoundary);
+        EXPECT_TRUE(i.text.isEmpty() && i.start == -1 && i.end == -1) << offset;
+    }
+    EXPECT_EQ(t->text(0, -1), QStringLiteral("12"));
+    EXPECT_EQ(t->text(1, 2), QStringLiteral("2"));
+}
+
+// The box is still read, edited and selected as before.
+TEST_F(TextBox, KeepsWhatALineEditOffers) {
+    QAccessibleInterface* iface =
+        (text(QStringLiteral("1+2")), QAccessible::queryAccessibleInterface(box));
+    EXPECT_EQ(iface->role(), QAccessible::EditableText);
+    EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("1+2"));
+    EXPECT_TRUE(iface->state().editable);
+    iface->editableTextInterface()->insertText(3, QStringLiteral("*3"));
+    EXPECT_EQ(box->text(), QStringLiteral("1+2*3"));
+    iface->textInterface()->setSelection(0, 2, 5);
+    EXPECT_EQ(box->selectedText(), QStringLiteral("2*3"));
+    int start = 0, end = 0;
+    iface->textInterface()->selection(0, &start, &end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(2, 5));
+    box->setReadOnly(true);
+    EXPECT_TRUE(iface->state().readOnly);
+    iface->editableTextInterface()->deleteText(0, 5);
+    EXPECT_EQ(box->text(), QStringLiteral("1+2*3")) << "a read-only box is not edited";
+}
+
+// An announcement shows a notification named by the text, once for each call, even when the
+// text repeats; it takes nothing from the window's focus.
+TEST(Announcement, ShowsANotificationForEachCall) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    window.show();
+    edit->setFocus();
+    AccessibleEvents a11y;
+    Announce(&window, QStringLiteral("3.25"));
+    Announce(&window, QStringLiteral("3.25"));
+    auto notices = [&] {
+        return a11y.countWhere(QAccessible::ObjectShow, [](QObject* o) {
+            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o);
+            return i != nullptr && i->role() == QAccessible::Notification;
+        });
+    };
+    EXPECT_EQ(notices(), 2);
+    QWidget* notice = nullptr;
+    for (const auto& e : a11y.events)
+        if (e.type == QAccessible::ObjectShow)
+            notice = qobject_cast<QWidget*>(e.object.data());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
+              QStringLiteral("3.25"));
+    EXPECT_TRUE(notice->size().isEmpty()) << "never seen";
+    EXPECT_EQ(window.findChildren<QWidget*>().size(), 2) << "one notification, reused";
+    EXPECT_EQ(window.focusWidget(), edit);
+    // Gone again at once: a window shown anew (back from the tray) announces nothing old.
+    EXPECT_FALSE(notice->isVisible());
+    window.hide();
+    window.show();
+    EXPECT_EQ(notices(), 2);
+}
+
+} // namespace
