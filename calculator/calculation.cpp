@@ -3,6 +3,7 @@
 #include "calculator/form1.h"
 
 #include "calculator/expressioncheck.h"
+#include "calculator/historymodel.h"
 
 #include "cell/numtextbox.h"
 #include "platform/keyevents.h"
@@ -107,7 +108,7 @@ void Form1::CmdPaste_Click() {
 
 void Form1::Calculate() {
     const QString expression = Text1->text();
-    Combo1->insertItem(0, expression);
+    history_->prepend(expression);
     setResultColour(kPendingColour);
     NumTextBox1->setFlgErr(QString::fromLatin1(kFlagNonErr));
 
