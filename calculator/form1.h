@@ -133,7 +133,7 @@ public:
     void mnu3_Click();
     void picRespond_MouseMove(int Button, int Shift, float X, float Y);
     void SessionEnding(); // the desktop session ends: write the settings and end
-    void TrayGone();      // the notification area went away: a window hidden there shows again
+    void TrayGone(); // the notification area went away or never docked the icon: the window shows
 
     // Window geometry in twips (left and top of the frame, outer width and height).
     int LeftTwips() const;
