@@ -4,6 +4,7 @@
 
 #include "calculator/expressioncheck.h"
 #include "calculator/pastetext.h"
+#include "calculator/historymodel.h"
 
 #include "cell/numtextbox.h"
 #include "platform/desktop/accessible.h"
@@ -116,7 +117,7 @@ void Form1::CmdPaste_Click() {
 
 void Form1::Calculate() {
     const QString expression = Text1->text();
-    Combo1->insertItem(0, expression);
+    history_->prepend(expression);
     setResultColour(kPendingColour);
     NumTextBox1->setFlgErr(QString::fromLatin1(kFlagNonErr));
 

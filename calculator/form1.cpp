@@ -1,6 +1,8 @@
 #include "calculator/form1.h"
 
+#include "calculator/historymodel.h"
 #include "calculator/pastetext.h"
+#include "calculator/settings.h"
 
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
@@ -20,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -93,8 +96,16 @@ void Form1::buildControls() {
 
     // The history lies under the expression box; only its drop-down button shows.
     Combo1 = new QComboBox(this);
+    history_ = new HistoryModel(Combo1);
+    Combo1->setModel(history_);
+    // Entries are one line each: the list lays itself out without measuring every entry.
+    if (auto* list = qobject_cast<QListView*>(Combo1->view()))
+        list->setUniformItemSizes(true);
     platform::ExposeAsNamedList(Combo1); // read as 履歴, not by its hidden edit text
     Combo1->setEditable(true);
+    // Nobody types into the hidden edit, and its completer would search the whole history
+    // again after every calculation.
+    Combo1->setCompleter(nullptr);
     Combo1->setEditText(QStringLiteral("Combo1"));
     Combo1->setFont(gothic12);
     Combo1->setToolTip(kHistory);
@@ -208,6 +219,10 @@ void Form1::buildControls() {
     Timer1 = new QTimer(this);
     Timer1->setInterval(50);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    saveTimer_ = new QTimer(this);
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(kSaveAfterMs);
+    connect(saveTimer_, &QTimer::timeout, this, &Form1::IniWrite);
     connect(Text2, &QLineEdit::textChanged, this, &Form1::errorDisplayMayBeStale);
     // The date changes at midnight, or when the clock or the time zone does.
     dateWatch = new platform::DateWatch(this);
@@ -237,6 +252,8 @@ void Form1::buildMenu() {
     connect(mnu23, &QAction::triggered, this, &Form1::mnu23_Click);
     connect(mnu25, &QAction::triggered, this, &Form1::mnu25_Click);
     connect(mnu3, &QAction::triggered, this, &Form1::mnu3_Click);
+    for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25})
+        connect(option, &QAction::toggled, this, &Form1::scheduleSave);
 }
 
 void Form1::updateTwipsPerPixel() {
@@ -397,6 +414,11 @@ void Form1::showEvent(QShowEvent* event) {
     // What may have changed while hidden shows at once: the error display and the date.
     Timer1_Timer();
     dateWatch->start();
+}
+
+void Form1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    scheduleSave();
 }
 
 void Form1::hideEvent(QHideEvent* event) {

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QComboBox;
 class QLabel;
@@ -28,6 +30,7 @@ class QTimer;
 
 namespace kalnor {
 
+class HistoryModel;
 class HizukeForm;
 class NumTextBox;
 struct IniSettings;
@@ -39,6 +42,10 @@ inline const QString kEngineZero = QStringLiteral("=0");
 // The result box's text colour while its text is not a finished result.
 inline const QColor kPendingColour = QColor(0, 0, 255);
 inline const QString kAlreadyRunning = QStringLiteral("既に起動されています");
+
+// How long the options and the position stay unchanged before they are saved, ms: a move has
+// ended by then, and little is lost when the program ends abruptly.
+inline constexpr int kSaveAfterMs = 500;
 
 // The bar's fixed outer height, twips.
 inline constexpr int kFormHeightTwips = 1600;
@@ -126,7 +133,7 @@ public:
     void mnu3_Click();
     void picRespond_MouseMove(int Button, int Shift, float X, float Y);
     void SessionEnding(); // the desktop session ends: write the settings and end
-    void TrayGone();      // the notification area went away: a window hidden there shows again
+    void TrayGone(); // the notification area went away or never docked the icon: the window shows
 
     // Window geometry in twips (left and top of the frame, outer width and height).
     int LeftTwips() const;
@@ -144,6 +151,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -154,6 +162,10 @@ private:
     void centre();
     void keepOnScreen(); // after a saved position: moved until it lies whole on one screen
     IniSettings currentSettings() const;
+    IniSettings settingsToWrite() const; // what IniWrite writes
+    // A change of an option or of the position: saved once nothing has changed for a moment
+    // (a move ends), so that an abrupt end loses nothing; nothing waits while nothing changed.
+    void scheduleSave();
     void setResultColour(const QColor& c);
     // Writes the result box only when its text changes, so a screen reader hears each new
     // result once.
@@ -178,6 +190,9 @@ private:
     QPointer<HizukeForm> hizuke_;
     QPoint startPositionTwips_; // where start-up put the window, written where none is reported
     QMenu* resultMenu_ = nullptr;
+    HistoryModel* history_ = nullptr;    // Combo1's entries, newest first
+    QTimer* saveTimer_ = nullptr;        // single shot, armed only while a change is unsaved
+    std::unique_ptr<IniSettings> saved_; // what the file holds; none before start-up read it
 };
 
 } // namespace kalnor

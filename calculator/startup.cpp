@@ -11,11 +11,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace kalnor {
@@ -133,6 +135,17 @@ void Form1::IniRead() {
         centre();
     }
     startPositionTwips_ = QPoint(LeftTwips(), TopTwips());
+    saved_ = std::make_unique<IniSettings>(settingsToWrite());
+}
+
+void Form1::scheduleSave() {
+    if (!saved_)
+        return; // start-up has not read the file yet
+    // Each move restarts the wait, so a window being dragged is saved once it rests.
+    if (settingsToWrite() == *saved_)
+        saveTimer_->stop();
+    else
+        saveTimer_->start();
 }
 
 void Form1::keepOnScreen() {
@@ -149,17 +162,26 @@ void Form1::keepOnScreen() {
         move(*place);
 }
 
-void Form1::IniWrite() {
+IniSettings Form1::settingsToWrite() const {
     IniSettings s = currentSettings();
     // Where the platform never tells the window its place, what it reports is no position.
     if (!ws_.ReportsWindowPosition()) {
         s.Left = startPositionTwips_.x();
         s.Top = startPositionTwips_.y();
     }
+    return s;
+}
+
+void Form1::IniWrite() {
+    saveTimer_->stop();
+    const IniSettings s = settingsToWrite();
     removeLeftoversOfKilledWrites(ws_);
     const QString path = SettingsPath();
-    if (!WriteSettingsFile(path, s))
+    if (!WriteSettingsFile(path, s)) {
         std::fputs(kCannotSave.arg(path).toLocal8Bit().constData(), stderr);
+        return;
+    }
+    saved_ = std::make_unique<IniSettings>(s);
 }
 
 void Form1::Form_QueryUnload(bool& Cancel, CloseReason UnloadMode) {

@@ -20,11 +20,16 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
 #include <utility>
 
 namespace kalnor::platform {
 
-QtWindowSystem::QtWindowSystem() = default;
+QtWindowSystem::QtWindowSystem() : dockCheck_(new QTimer(this)) {
+    dockCheck_->setSingleShot(true);
+    dockCheck_->setInterval(kDockWaitMs);
+    connect(dockCheck_, &QTimer::timeout, this, &QtWindowSystem::checkDocked);
+}
 QtWindowSystem::~QtWindowSystem() {
     delete help_.data(); // a help window without an owner; one with an owner has gone with it
 }
@@ -118,11 +123,14 @@ bool QtWindowSystem::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA&
         // Docked from the event loop: finding the notification area takes round trips to the
         // desktop, which at start-up would otherwise hold back the window that is shown next.
         QTimer::singleShot(0, tray_, &QSystemTrayIcon::show);
+        dockCheck_->start();
         return true;
     }
     if (dwMessage == NIM_DELETE) {
         if (!tray_)
             return false;
+        dockCheck_->stop();
+        undocked_ = false;
         tray_->hide();
         delete std::exchange(tray_, nullptr);
         return true;
@@ -156,17 +164,45 @@ void QtWindowSystem::SetTrayMenu(QMenu* menu) {
 }
 
 bool QtWindowSystem::TrayAvailable() {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Someone owning the selection is not enough: the icon must be where a person can click it.
+    return QSystemTrayIcon::isSystemTrayAvailable() && !undocked_;
 }
 
 void QtWindowSystem::SetTrayGoneHandler(std::function<void()> handler) {
     trayGone_ = std::move(handler);
     if (trayGone_ && !trayWatcher_) {
-        trayWatcher_ = std::make_unique<X11TrayWatcher>([this] {
-            if (trayGone_)
-                trayGone_();
-        });
+        trayWatcher_ = std::make_unique<X11TrayWatcher>(
+            [this] {
+                if (trayGone_)
+                    trayGone_();
+            },
+            [this] {
+                if (tray_)
+                    dockCheck_->start();
+            },
+            [this] { return iconWindow(); });
     }
+}
+
+std::uint32_t QtWindowSystem::iconWindow() {
+    // Qt's X11 icon is a frameless top-level widget of its own, made when the icon is shown.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->inherits("QSystemTrayIconSys") && w->internalWinId())
+            return static_cast<std::uint32_t>(w->internalWinId());
+    }
+    return 0;
+}
+
+void QtWindowSystem::checkDocked() {
+    if (!tray_)
+        return;
+    // Nothing to say where the icon is not an X11 window (a D-Bus notification area, no X11).
+    const std::optional<bool> docked = X11IsDocked(iconWindow());
+    if (!docked)
+        return;
+    undocked_ = !*docked;
+    if (undocked_ && trayGone_)
+        trayGone_();
 }
 
 bool QtWindowSystem::PrevInstance() {
@@ -206,9 +242,13 @@ QString QtWindowSystem::AppPath() {
 }
 
 QString QtWindowSystem::UserConfigPath() {
-    // $XDG_CONFIG_HOME/kalnor (default ~/.config/kalnor), whatever the application's name.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/kalnor");
+    // $XDG_CONFIG_HOME/kalnor (default ~/.config/kalnor), whatever the application's name. A
+    // relative value is ignored, as the XDG rule says: it would name another file for every
+    // folder the program is started from.
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(config + QStringLiteral("/kalnor"));
 }
 
 bool QtWindowSystem::ReportsWindowPosition() {

@@ -9,12 +9,18 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+class QTimer;
+
+#include <cstdint>
 #include <memory>
 
 namespace kalnor::platform {
 
 class HelpWindow;
 class X11TrayWatcher;
+
+// How long a notification area has to dock the icon, ms.
+inline constexpr int kDockWaitMs = 3000;
 
 class QtWindowSystem : public QObject, public WindowSystem {
     Q_OBJECT
@@ -48,12 +54,18 @@ public:
 private:
     void setInFront(QWidget* window, bool onTop);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    void checkDocked();         // the icon's window: docked, or the gone handler is told
+    std::uint32_t iconWindow(); // the icon's X11 window; 0 when it has none
 
     InstanceLock instanceLock_;
     QPointer<HelpWindow> help_;       // the one help window, while it is open
     QSystemTrayIcon* tray_ = nullptr; // a child, so that it can be found and driven in tests
     std::function<void()> trayGone_;
     std::unique_ptr<X11TrayWatcher> trayWatcher_;
+    // A notification area may take the selection and never dock the icon: a while after the icon
+    // is added or the area changes, the icon's window must have been taken in. Single shot.
+    QTimer* dockCheck_ = nullptr;
+    bool undocked_ = false; // the last check found the icon outside any notification area
     QPointer<QWidget> trayTarget_;
     QPointer<QMenu> trayMenu_;
 };

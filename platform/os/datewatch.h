@@ -4,7 +4,9 @@
 // the machine resumes from suspend (either may cross a midnight), and when the time zone file is
 // replaced. A realtime timer (Linux timerfd) does this: it fires at a wall-clock moment whatever
 // time was spent suspended, and is cancelled by a clock change. The time zone is followed by
-// watching the zone file's folder, which costs nothing while the folder stays unchanged.
+// watching the zone file's folder, which costs nothing while the folder stays unchanged, and the
+// process's mount table, since a zone mounted over the file changes nothing in the folder (the
+// kernel signals a changed table as an exceptional condition on /proc/self/mountinfo, no polling).
 #include <QObject>
 #include <QString>
 
@@ -48,11 +50,14 @@ private:
     void arm(std::chrono::system_clock::time_point when);
     void disarm();
     void fired();
+    void watchMounts(bool on);
 
     int timerFd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* fallback_ = nullptr; // where no realtime timer can be had: a plain timer
     QFileSystemWatcher* zone_ = nullptr;
+    int mountsFd_ = -1;                 // /proc/self/mountinfo while active
+    QSocketNotifier* mounts_ = nullptr; // its exceptional condition: the mount table changed
     QString zoneFolder_;
     bool active_ = false;
 };

@@ -29,10 +29,12 @@ public:
     virtual bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) = 0;
     // The menu the notification area shows on its own (some never report a right click).
     virtual void SetTrayMenu(QMenu* menu) = 0;
-    // Whether a notification area exists, so that a hidden window can be brought back.
+    // Whether a notification area exists that shows the icon, so that a hidden window can be
+    // brought back (one found not to dock the icon counts as none).
     virtual bool TrayAvailable() = 0;
     // Called on the user-interface thread when the notification area goes away (its program quit
-    // or was killed), so that a window hidden there can show itself. Empty: no more calls.
+    // or was killed) or a few seconds after the icon was added or the area changed hands without
+    // the icon being docked, so that a window hidden there can show itself. Empty: no more calls.
     virtual void SetTrayGoneHandler(std::function<void()> handler) = 0;
 
     // Another copy of the program is running. The first call decides and holds the claim.

@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -1163,6 +1164,43 @@ TEST_F(Form1Test, SettingsRoundTripThroughTheWindow) {
     EXPECT_TRUE(g.mnu22->isChecked());
     EXPECT_TRUE(g.mnu25->isChecked());
     EXPECT_FALSE(g.mnu21->isChecked());
+}
+
+// A change of an option or of the position reaches the file once it has rested for a moment,
+// so an abrupt end loses nothing; while nothing changes, nothing is written or waits.
+TEST_F(Form1Test, AChangeIsSavedOnceItRestsAndNothingWaitsMeanwhile) {
+    // Not as the program writes it: any write would show as a byte-identical rewrite failing.
+    const QByteArray saved("Top=2250\nLeft      =1500\nmnu22     =True\n");
+    writeIni(saved);
+    Form1& f = make();
+    f.show();
+    const auto saveWaits = [&f] {
+        const QList<QTimer*> timers = f.findChildren<QTimer*>();
+        return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) {
+            return t->isActive() && t->isSingleShot() && t->interval() == kalnor::kSaveAfterMs;
+        });
+    };
+    QTest::qWait(2 * kalnor::kSaveAfterMs);
+    EXPECT_FALSE(saveWaits());
+    EXPECT_EQ(readIni(), saved);
+
+    // An option toggled and back again is no change.
+    f.mnu24->setChecked(true);
+    f.mnu24->setChecked(false);
+    EXPECT_FALSE(saveWaits());
+
+    f.mnu24->setChecked(true);
+    EXPECT_TRUE(saveWaits());
+    QTRY_VERIFY_WITH_TIMEOUT(readIni().contains("mnu24     =True"), 5000);
+    EXPECT_FALSE(saveWaits());
+
+    // A move in steps is saved where it ends.
+    for (int left = 1515; left <= 3000; left += 15)
+        f.MoveTwips(left, 2250);
+    QTRY_VERIFY_WITH_TIMEOUT(readIni().contains("Left      =3000\r\n"), 5000);
+    const QByteArray once = readIni();
+    EXPECT_TRUE(once.contains("mnu22     =True") && once.contains("mnu24     =True"));
+    EXPECT_FALSE(saveWaits());
 }
 
 // --- Where the settings live --------------------------------------------------------------------

@@ -3,7 +3,8 @@
 # person would: typing with xdotool, reading the clipboard with xclip.
 #   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
-#       infrontstart | endsignal | traygone | session | scale | inputmethod
+#       infrontstart | endsignal | traygone | session | scale | inputmethod | traynodock |
+#       traytakeover | xdies
 # A case whose programs are not installed says why and exits 77 (skipped).
 set -euo pipefail
 
@@ -148,6 +149,69 @@ start_trayer() {
 }
 
 caption='かるのる'
+
+# A notification area that takes the selection and never docks an icon.
+start_fake_tray() {
+    coproc fake_tray { exec "$here/fake_tray.py"; }
+    pids+=("$fake_tray_PID")
+    local line=
+    read -r -t 10 -u "${fake_tray[0]}" line || true
+    [ "$line" = owner ] || fail "the fake notification area did not take the selection"
+}
+
+# Started hidden where the notification area never docks the icon: the window shows within a
+# few seconds, a second start finds it, and a close ends the program rather than hiding it
+# where nobody can reach it.
+case_traynodock() {
+    start_fake_tray
+    ini_file True True False False False >"$work/bin/kalnor.ini"
+    start_kalnor
+    local first=$last_pid
+    win=$(wait_window "$caption" 10)
+    [ -z "$(tray_icon)" ] || fail "an icon shows outside any notification area"
+    start_kalnor
+    box=$(wait_window '^kalnor$')
+    focus "$box"
+    xdotool key Return
+    wait_for "! kill -0 $last_pid" 10 || fail "the second copy did not end"
+    [ "$(visible_window "$caption")" = "$win" ] || fail "the first copy's window is not shown"
+    "$here/wm_delete.py" "$win"
+    wait_for "! kill -0 $first" 10 || fail "a close hid the window with no icon to bring it back"
+}
+
+# Docked in a real notification area, the window stays hidden; when an area that never docks
+# takes the selection over, the window comes back.
+case_traytakeover() {
+    start_trayer
+    ini_file True True False False False >"$work/bin/kalnor.ini"
+    start_kalnor
+    wait_for '[ -n "$(tray_icon)" ]' 30 || fail "no tray icon"
+    sleep 4 # longer than a notification area is given to dock
+    [ -z "$(visible_window "$caption")" ] || fail "the window shows although its icon is docked"
+    start_fake_tray
+    wait_window "$caption" 10 >/dev/null
+    kill -0 "$last_pid" || fail "the program ended"
+}
+
+# The X server dies after a move and an option change: the program ends with status 1 within
+# 5 s, and the file holds what was changed.
+case_xdies() {
+    ini_file False False False False False >"$work/bin/kalnor.ini"
+    start_kalnor
+    win=$(wait_window "$caption")
+    focus "$win"
+    toggle_option 3 # 擬似NumLockをＯＮ
+    xdotool windowmove --sync "$win" 400 300
+    wait_for "grep -q 'mnu24     =True' '$work/bin/kalnor.ini' && ! grep -q 'Left      =3000' '$work/bin/kalnor.ini'" 3 ||
+        fail "not saved a moment after the change: $(tr -d '\r' <"$work/bin/kalnor.ini" | tr '\n' ' ')"
+    kill -9 "${pids[0]}" # Xvfb
+    wait_for "! kill -0 $last_pid" 5 || fail "still running 5 s after the X server died"
+    status=0
+    wait "$last_pid" || status=$?
+    [ "$status" = 1 ] || fail "exit status $status after the X server died"
+    grep -q 'mnu24     =True' "$work/bin/kalnor.ini" || fail "the option change was lost"
+    ! grep -q 'Left      =3000' "$work/bin/kalnor.ini" || fail "the move was lost"
+}
 
 # A start killed before it wrote its lock leaves an empty lock file: the next start runs.
 case_emptylock() {
@@ -456,6 +520,9 @@ session)
     [ "$status" = 0 ] || fail "exit status $status at the end of the session"
     grep -q 'mnu24     =False' "$work/bin/kalnor.ini" || fail "the session's end did not write"
     ;;
+traynodock) case_traynodock ;;
+traytakeover) case_traytakeover ;;
+xdies) case_xdies ;;
 scale)
     # Saved centred at scale 1 on this 1280x800 screen, started at scale 2: the whole window,
     # its frame included, lies on the screen.

@@ -5,11 +5,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace kalnor::platform {
 
@@ -41,6 +43,7 @@ DateWatch::DateWatch(QObject* parent, const QString& zoneFile)
 }
 
 DateWatch::~DateWatch() {
+    watchMounts(false);
     delete notifier_; // before the descriptor it watches is closed
     if (timerFd_ >= 0)
         close(timerFd_);
@@ -54,6 +57,8 @@ void DateWatch::start() {
 void DateWatch::startUntil(std::chrono::system_clock::time_point when) {
     if (!active_ && !zoneFolder_.isEmpty())
         zone_->addPath(zoneFolder_);
+    if (!active_)
+        watchMounts(true);
     active_ = true;
     arm(when);
 }
@@ -63,6 +68,21 @@ void DateWatch::stop() {
     disarm();
     if (!zone_->directories().isEmpty())
         zone_->removePaths(zone_->directories());
+    watchMounts(false);
+}
+
+void DateWatch::watchMounts(bool on) {
+    if (on && mountsFd_ < 0) {
+        // Opened now, the table counts as seen: only later mounts and unmounts wake the process.
+        mountsFd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (mountsFd_ < 0)
+            return; // no /proc: a zone mounted over the file is noticed at the next start
+        mounts_ = new QSocketNotifier(mountsFd_, QSocketNotifier::Exception, this);
+        connect(mounts_, &QSocketNotifier::activated, this, &DateWatch::fired);
+    } else if (!on && mountsFd_ >= 0) {
+        delete std::exchange(mounts_, nullptr); // before the descriptor it watches is closed
+        close(std::exchange(mountsFd_, -1));
+    }
 }
 
 std::optional<std::chrono::system_clock::time_point> DateWatch::nextFiring() const {

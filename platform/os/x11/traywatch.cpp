@@ -50,8 +50,22 @@ xcb_window_t rootOf(xcb_connection_t* c, int screen) {
 
 } // namespace
 
-X11TrayWatcher::X11TrayWatcher(std::function<void()> gone) : gone_(std::move(gone)) {
+std::optional<bool> X11IsDocked(std::uint32_t window) {
+    xcb_connection_t* c = qtConnection();
+    if (!c || window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+    if (!tree)
+        return std::nullopt;
+    return tree->parent != XCB_WINDOW_NONE && tree->parent != tree->root;
+}
+
+X11TrayWatcher::X11TrayWatcher(std::function<void()> gone, std::function<void()> moved,
+                               std::function<std::uint32_t()> iconWindow)
+    : gone_(std::move(gone)), moved_(std::move(moved)), iconWindow_(std::move(iconWindow)) {
     connect(this, &X11TrayWatcher::lost, this, &X11TrayWatcher::callGone, Qt::QueuedConnection);
+    connect(this, &X11TrayWatcher::changed, this, &X11TrayWatcher::callMoved, Qt::QueuedConnection);
     xcb_connection_t* c = qtConnection();
     if (!c)
         return;
@@ -85,18 +99,35 @@ void X11TrayWatcher::callGone() {
         gone_();
 }
 
+void X11TrayWatcher::callMoved() {
+    if (moved_)
+        moved_();
+}
+
 bool X11TrayWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != notifyEvent_)
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_REPARENT_NOTIFY) {
+        // Qt watches the structure of its own windows, the icon's among them.
+        const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+        if (iconWindow_ && reparent->window == reparent->event && reparent->window == iconWindow_())
+            emit changed();
+        return false;
+    }
+    if (type != notifyEvent_)
         return false;
     const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+    if (notify->selection != selection_)
+        return false;
     // The owner is none when it gave the selection up, its window was destroyed or its client
     // closed; another value is a new notification area taking over.
-    if (notify->selection == selection_ && notify->owner == XCB_WINDOW_NONE) {
-        emit lost(); // queued: gone runs from the event loop, not inside Qt's event dispatch
-    }
+    // Queued: the handlers run from the event loop, not inside Qt's event dispatch.
+    if (notify->owner == XCB_WINDOW_NONE)
+        emit lost();
+    else
+        emit changed();
     return false;
 }
 

@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -134,6 +140,37 @@ TEST_F(DateWatchTest, AReplacedZoneFileCounts) {
     watch.start();
     replaceZone("Europe/Berlin");
     EXPECT_TRUE(fired.wait(5000));
+}
+
+// A zone bind-mounted over the zone file changes nothing in its folder; the mount table changes.
+TEST_F(DateWatchTest, AZoneMountedOverTheFileCounts) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    // A mount table of this test's own, so that no other program's mounts reach it and its
+    // mounts reach no other program's.
+    if (unshare(CLONE_NEWNS) != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
+        << std::strerror(errno);
+    const QString other = dir.filePath(QStringLiteral("berlin"));
+    QFile f(other);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Europe/Berlin");
+    f.close();
+    const QByteArray target = zoneFile().toLocal8Bit();
+    DateWatch watch(nullptr, zoneFile());
+    QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
+    watch.start();
+    EXPECT_FALSE(fired.wait(300)); // an unchanged table is silent
+    ASSERT_EQ(mount(other.toLocal8Bit().constData(), target.constData(), nullptr, MS_BIND, nullptr),
+              0)
+        << std::strerror(errno);
+    EXPECT_TRUE(fired.wait(5000));
+    const int afterMount = fired.count();
+    EXPECT_FALSE(fired.wait(300)); // one change, one firing
+    ASSERT_EQ(umount(target.constData()), 0);
+    EXPECT_TRUE(fired.wait(5000));
+    EXPECT_EQ(afterMount, 1);
 }
 
 TEST_F(DateWatchTest, StoppedItStaysSilent) {
