@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/places.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -174,6 +175,8 @@ bool IsInstalledCopy(const QString& exeDir, const QStringList& installBinDirs) {
 }
 
 bool IsInstalledCopy(const QString& exeDir) {
+    if (platform::InstalledBySetup(exeDir))
+        return true;
 #ifdef KALNOR_INSTALL_BINDIRS
     return IsInstalledCopy(exeDir, QString::fromUtf8(KALNOR_INSTALL_BINDIRS).split(u':'));
 #else

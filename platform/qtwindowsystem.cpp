@@ -1,6 +1,7 @@
 #include "platform/qtwindowsystem.h"
 
 #include "platform/helpwindow.h"
+#include "platform/places.h"
 #include "platform/twips.h"
 #include "platform/x11desktop.h"
 
@@ -204,9 +205,8 @@ QString QtWindowSystem::AppPath() {
 }
 
 QString QtWindowSystem::UserConfigPath() {
-    // $XDG_CONFIG_HOME/kalnor (default ~/.config/kalnor), whatever the application's name.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/kalnor");
+    // ~/.config/kalnor on Linux, %APPDATA%\kalnor on Windows, whatever the application's name.
+    return UserSettingsFolder();
 }
 
 bool QtWindowSystem::ReportsWindowPosition() {
