@@ -3,7 +3,8 @@
 #   tests/windows/e2e.sh [BUILD]        (default build/windows; after scripts/windows-package)
 # The portable folder unpacked from the zip into a new Wine prefix: it starts, 1+2 Enter shows 3,
 # Ctrl+C puts 3 on the X clipboard, closing writes kalnor.ini beside kalnor.exe (seven CRLF
-# lines), a second start shows the notice. The installer installs silently for this user, the
+# lines), a second start shows the notice, the end of the session ends the resident program
+# with its settings written. The installer installs silently for this user, the
 # installed copy keeps its settings under %APPDATA%, the silent uninstaller removes the program
 # and leaves the settings.
 set -uo pipefail
@@ -59,13 +60,14 @@ pids+=($!)
 
 wine wineboot -i >/dev/null 2>&1
 wine regedit /S "Z:$root/tests/windows/japanese-fonts.reg"
-wineserver -w
+timeout 60 wineserver -w
 c=$WINEPREFIX/drive_c
 user=$(ls "$c/users" | grep -vx Public | head -1)
 appdata=$c/users/$user/AppData/Roaming/kalnor
 
 main_window() { xdotool search --onlyvisible --name '数式電卓' 2>/dev/null | head -1; }
-running() { pgrep -f "$1" >/dev/null; }
+# Wine's processes carry the program's file name alone.
+running() { pgrep -x kalnor.exe >/dev/null; }
 
 # --- The portable folder -------------------------------------------------------------------
 (cd "$c" && unzip -q "$zip")
@@ -94,7 +96,7 @@ check "the second copy ends after the notice" await '[ -z "$(notice)" ]' 20
 
 xdotool windowactivate --sync "$w" >/dev/null 2>&1
 xdotool key alt+F4
-check "closing ends the program" await '! running kalnor-'"$version"'-win64/kalnor.exe && [ -z "$(main_window)" ]' 30
+check "closing ends the program" await '! running && [ -z "$(main_window)" ]' 30
 ini=$portable/kalnor.ini
 lines_ok() {
   [ -f "$1" ] && [ "$(grep -c $'\r$' "$1")" -eq 7 ] && [ "$(wc -l < "$1")" -eq 7 ] &&
@@ -102,7 +104,24 @@ lines_ok() {
 }
 check "closing wrote kalnor.ini beside kalnor.exe: seven CRLF lines" lines_ok "$ini"
 check "the portable copy wrote nothing under %APPDATA%" test ! -e "$appdata"
-wineserver -w
+timeout 60 wineserver -w
+
+# The end of the session while resident (started hidden in the notification area, kept there
+# on close): the settings are written and the program ends.
+printf '%s\r\n' 'Top       =3000' 'Left      =3000' 'mnu21     =True' 'mnu22     =True' \
+  'mnu23     =False' 'mnu24     =False' 'mnu25     =False' > "$ini"
+(cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
+await running 30
+sleep 4
+check "started resident, the window stays hidden" test -z "$(main_window)"
+rm -f "$ini"
+check "the system's end-of-session messages reach the program's windows" \
+  env LANG=C.UTF-8 wine "$build/bin/endsession.exe" 'かるのる'
+check "the end of the session ends the resident program" \
+  await '! running' 30
+check "the end of the session wrote the settings" \
+  bash -c 'grep -q "^mnu22     =True" "$0" && [ "$(wc -l < "$0")" -eq 7 ]' "$ini"
+timeout 60 wineserver -w
 
 # --- The installer -------------------------------------------------------------------------
 wine "$setup" /S >/dev/null 2>&1
@@ -121,7 +140,7 @@ xdotool windowactivate --sync "$w" >/dev/null 2>&1
 sleep 0.5
 xdotool key alt+F4
 await '[ -z "$(main_window)" ]' 30
-wineserver -w
+timeout 60 wineserver -w
 check "the installed copy keeps its settings under %APPDATA%" lines_ok "$appdata/kalnor.ini"
 check "the installed copy wrote nothing beside itself" test ! -e "$instdir/kalnor.ini"
 
