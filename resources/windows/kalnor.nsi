@@ -76,12 +76,12 @@ Section "kalnor (必須)" SecProgram
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-Section "スタートメニューに登録する" SecStartMenu
+Section "スタートメニュー" SecStartMenu
   CreateShortcut "$SMPROGRAMS\kalnor.lnk" "$INSTDIR\kalnor.exe" "" "$INSTDIR\kalnor.exe" 0
 SectionEnd
 
 ; kalnor is a resident program: with "トレイにアイコンで起動" it starts in the notification area.
-Section /o "Windows の起動時に kalnor を開始する" SecAutostart
+Section /o "Windows 起動時に開始" SecAutostart
   WriteRegStr SHCTX "${RUN_KEY}" "kalnor" '"$INSTDIR\kalnor.exe"'
 SectionEnd
 
