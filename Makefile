@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all run release test bench fuzz package install uninstall clean
+.PHONY: all run release test bench fuzz package install uninstall clean windows test-windows
 
 all: release
 
@@ -55,6 +55,23 @@ install:
 # the same DESTDIR), then the program's own folders if they are left empty.
 uninstall:
 	@DESTDIR="$(DESTDIR)" scripts/uninstall build/release/install_manifest.txt
+
+# The Windows build, cross-compiled: build/windows/kalnor-<version>-win64.zip (the portable
+# folder) and build/windows/kalnor-<version>-win64-setup.exe (the installer). The libraries come
+# from ../shared/toolchains/ when it holds the checked archive (or WIN64_DEPS=archive), and are
+# built from Debian's sources otherwise.
+WIN64_DEPS ?=
+windows:
+	@scripts/deps windows
+	scripts/windows-deps $(WIN64_DEPS)
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+	scripts/windows-package build/windows
+
+# The cross-built tests and the program end to end, under Wine.
+test-windows: windows
+	ctest --test-dir build/windows -j $(JOBS) --output-on-failure
+	tests/windows/e2e.sh build/windows
 
 clean:
 	rm -rf build

@@ -16,6 +16,12 @@
 
 namespace {
 
+// Sets a variable of the environment unless it is set already.
+void SetDefault(const char* name, const char* value) {
+    if (!qEnvironmentVariableIsSet(name))
+        qputenv(name, value);
+}
+
 // On a Wayland session a window can neither place itself nor stay in front, which would lose
 // the saved position and the in-front option. Run through XWayland when it is there, unless the
 // user has chosen a platform.
@@ -24,7 +30,7 @@ void PreferX11OnWayland() {
     const bool xwayland = std::getenv("DISPLAY") != nullptr;
     const bool chosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
     if (wayland && xwayland && !chosen)
-        setenv("QT_QPA_PLATFORM", "xcb", 0);
+        SetDefault("QT_QPA_PLATFORM", "xcb");
 }
 
 // The session manager's "die" (the session really ends) reaches the program as the
@@ -49,7 +55,7 @@ protected:
 // Qt's threads), which makes a blinking caret cost five wake-ups a second. For a window this small
 // sending the pixels costs less and wakes nothing.
 void PaintWithoutSharedMemory() {
-    setenv("QT_XCB_NO_MITSHM", "1", 0);
+    SetDefault("QT_XCB_NO_MITSHM", "1");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/os/files.h"
 #include "platform/numbers/numbers.h"
+#include "platform/os/places.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -169,6 +170,8 @@ bool IsInstalledCopy(const QString& exeDir, const QStringList& installBinDirs) {
 }
 
 bool IsInstalledCopy(const QString& exeDir) {
+    if (platform::InstalledBySetup(exeDir))
+        return true;
     QStringList bins;
     for (const char* bin : buildinfo::kInstallBinFolders)
         bins << QString::fromUtf8(bin);

@@ -2,6 +2,8 @@
 // (see platform/desktop/pictures.h). Rendered as the SVG icon engine renders them, so that a baked size
 // shows exactly what the SVG would.
 //   kalnor_bakepictures OUTPUT.cpp NAME=SIZE,SIZE,...=FILE.svg ...
+//   kalnor_bakepictures --ico OUTPUT.ico SIZE,SIZE,... FILE.svg   (a Windows icon of PNG images)
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,12 +21,71 @@ int fail(const QString& why) {
     return 1;
 }
 
+QImage render(QSvgRenderer& renderer, int size) {
+    QImage image(QSize(size, size), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return image;
+}
+
+void putLE(QByteArray& out, quint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// An .ico file: a directory of the sizes, each image stored as PNG (as Windows Vista and later
+// read them).
+int writeIco(const QString& output, const QString& sizes, const QString& svg) {
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return fail(QStringLiteral("no SVG picture in ") + svg);
+    QList<QByteArray> pngs;
+    QList<int> sides;
+    for (const QString& s : sizes.split(QLatin1Char(','))) {
+        const int size = s.toInt();
+        if (size <= 0 || size > 256)
+            return fail(QStringLiteral("bad icon size ") + s);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        render(renderer, size).convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG");
+        pngs.append(png);
+        sides.append(size);
+    }
+    QByteArray ico;
+    putLE(ico, 0, 2);
+    putLE(ico, 1, 2); // an icon
+    putLE(ico, static_cast<quint32>(pngs.size()), 2);
+    quint32 offset = 6 + 16 * static_cast<quint32>(pngs.size());
+    for (qsizetype i = 0; i < pngs.size(); ++i) {
+        putLE(ico, static_cast<quint32>(sides[i] & 0xff), 1); // 256 is written as 0
+        putLE(ico, static_cast<quint32>(sides[i] & 0xff), 1);
+        putLE(ico, 0, 1); // no palette
+        putLE(ico, 0, 1);
+        putLE(ico, 1, 2);  // planes
+        putLE(ico, 32, 2); // bits per pixel
+        putLE(ico, static_cast<quint32>(pngs[i].size()), 4);
+        putLE(ico, offset, 4);
+        offset += static_cast<quint32>(pngs[i].size());
+    }
+    for (const QByteArray& png : pngs)
+        ico.append(png);
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly) || out.write(ico) != ico.size() || !out.commit())
+        return fail(QStringLiteral("cannot write ") + output);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("--ico"))
+        return writeIco(args[2], args[3], args[4]);
     if (args.size() < 3)
         return fail(QStringLiteral("usage: OUTPUT.cpp NAME=SIZE,...=FILE.svg ..."));
 
@@ -47,11 +108,7 @@ int main(int argc, char** argv) {
             actual.scale(size, size, Qt::KeepAspectRatio);
             if (actual != QSize(size, size))
                 return fail(spec[2] + QStringLiteral(" is not square"));
-            QImage image(actual, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            renderer.render(&painter);
-            painter.end();
+            const QImage image = render(renderer, size);
 
             const QString id = QStringLiteral("k_%1_%2").arg(name).arg(size);
             a << "const std::uint32_t " << id << "[] = {";

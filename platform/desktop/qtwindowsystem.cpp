@@ -3,6 +3,7 @@
 
 #include "platform/desktop/helpwindow.h"
 #include "platform/winapi/twips.h"
+#include "platform/os/places.h"
 #include "platform/os/traywatch.h"
 
 #include <QApplication>
@@ -242,13 +243,7 @@ QString QtWindowSystem::AppPath() {
 }
 
 QString QtWindowSystem::UserConfigPath() {
-    // $XDG_CONFIG_HOME/kalnor (default ~/.config/kalnor), whatever the application's name. A
-    // relative value is ignored, as the XDG rule says: it would name another file for every
-    // folder the program is started from.
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return QDir::cleanPath(config + QStringLiteral("/kalnor"));
+    return UserSettingsFolder();
 }
 
 bool QtWindowSystem::ReportsWindowPosition() {

@@ -7,6 +7,57 @@
 
 class QWidget;
 
+// The Windows headers define some of these names as macros: set aside while they are
+// declared here, so that both can be included in one file.
+#pragma push_macro("DATETIMEPICK_CLASS")
+#undef DATETIMEPICK_CLASS
+#pragma push_macro("ICC_DATE_CLASSES")
+#undef ICC_DATE_CLASSES
+#pragma push_macro("WS_CHILD")
+#undef WS_CHILD
+#pragma push_macro("WS_VISIBLE")
+#undef WS_VISIBLE
+#pragma push_macro("DTS_SHORTDATEFORMAT")
+#undef DTS_SHORTDATEFORMAT
+#pragma push_macro("DTS_UPDOWN")
+#undef DTS_UPDOWN
+#pragma push_macro("DTS_LONGDATEFORMAT")
+#undef DTS_LONGDATEFORMAT
+#pragma push_macro("DTS_TIMEFORMAT")
+#undef DTS_TIMEFORMAT
+#pragma push_macro("DTM_GETSYSTEMTIME")
+#undef DTM_GETSYSTEMTIME
+#pragma push_macro("DTM_SETSYSTEMTIME")
+#undef DTM_SETSYSTEMTIME
+#pragma push_macro("DTM_GETRANGE")
+#undef DTM_GETRANGE
+#pragma push_macro("DTM_SETRANGE")
+#undef DTM_SETRANGE
+#pragma push_macro("DTM_SETMCCOLOR")
+#undef DTM_SETMCCOLOR
+#pragma push_macro("DTM_GETMCCOLOR")
+#undef DTM_GETMCCOLOR
+#pragma push_macro("GDT_ERROR")
+#undef GDT_ERROR
+#pragma push_macro("GDT_VALID")
+#undef GDT_VALID
+#pragma push_macro("GDT_NONE")
+#undef GDT_NONE
+#pragma push_macro("GDTR_MIN")
+#undef GDTR_MIN
+#pragma push_macro("GDTR_MAX")
+#undef GDTR_MAX
+#pragma push_macro("MCSC_TEXT")
+#undef MCSC_TEXT
+#pragma push_macro("MCSC_TITLEBK")
+#undef MCSC_TITLEBK
+#pragma push_macro("MCSC_TITLETEXT")
+#undef MCSC_TITLETEXT
+#pragma push_macro("MCSC_MONTHBK")
+#undef MCSC_MONTHBK
+#pragma push_macro("MCSC_TRAILINGTEXT")
+#undef MCSC_TRAILINGTEXT
+
 namespace kalnor::platform {
 
 using HWND = std::int32_t; // 0 names no window
@@ -90,3 +141,28 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 HWND SetFocus(HWND hWnd); // returns hWnd on success, 0 when it names no window
 
 } // namespace kalnor::platform
+
+#pragma pop_macro("MCSC_TRAILINGTEXT")
+#pragma pop_macro("MCSC_MONTHBK")
+#pragma pop_macro("MCSC_TITLETEXT")
+#pragma pop_macro("MCSC_TITLEBK")
+#pragma pop_macro("MCSC_TEXT")
+#pragma pop_macro("GDTR_MAX")
+#pragma pop_macro("GDTR_MIN")
+#pragma pop_macro("GDT_NONE")
+#pragma pop_macro("GDT_VALID")
+#pragma pop_macro("GDT_ERROR")
+#pragma pop_macro("DTM_GETMCCOLOR")
+#pragma pop_macro("DTM_SETMCCOLOR")
+#pragma pop_macro("DTM_SETRANGE")
+#pragma pop_macro("DTM_GETRANGE")
+#pragma pop_macro("DTM_SETSYSTEMTIME")
+#pragma pop_macro("DTM_GETSYSTEMTIME")
+#pragma pop_macro("DTS_TIMEFORMAT")
+#pragma pop_macro("DTS_LONGDATEFORMAT")
+#pragma pop_macro("DTS_UPDOWN")
+#pragma pop_macro("DTS_SHORTDATEFORMAT")
+#pragma pop_macro("WS_VISIBLE")
+#pragma pop_macro("WS_CHILD")
+#pragma pop_macro("ICC_DATE_CLASSES")
+#pragma pop_macro("DATETIMEPICK_CLASS")

@@ -8,6 +8,41 @@
 
 class QWidget;
 
+// The Windows headers define some of these names as macros: set aside while they are
+// declared here, so that both can be included in one file.
+#pragma push_macro("HWND_TOPMOST")
+#undef HWND_TOPMOST
+#pragma push_macro("HWND_NOTOPMOST")
+#undef HWND_NOTOPMOST
+#pragma push_macro("SWP_NOSIZE")
+#undef SWP_NOSIZE
+#pragma push_macro("SWP_NOMOVE")
+#undef SWP_NOMOVE
+#pragma push_macro("SWP_NOACTIVATE")
+#undef SWP_NOACTIVATE
+#pragma push_macro("SWP_SHOWWINDOW")
+#undef SWP_SHOWWINDOW
+#pragma push_macro("HELP_FINDER")
+#undef HELP_FINDER
+#pragma push_macro("NIM_ADD")
+#undef NIM_ADD
+#pragma push_macro("NIM_DELETE")
+#undef NIM_DELETE
+#pragma push_macro("NIF_MESSAGE")
+#undef NIF_MESSAGE
+#pragma push_macro("NIF_ICON")
+#undef NIF_ICON
+#pragma push_macro("NIF_TIP")
+#undef NIF_TIP
+#pragma push_macro("WM_MOUSEMOVE")
+#undef WM_MOUSEMOVE
+#pragma push_macro("WM_LBUTTONDOWN")
+#undef WM_LBUTTONDOWN
+#pragma push_macro("WM_RBUTTONDOWN")
+#undef WM_RBUTTONDOWN
+#pragma push_macro("NOTIFYICONDATA")
+#undef NOTIFYICONDATA
+
 namespace kalnor::platform {
 
 // SetWindowPos
@@ -49,3 +84,20 @@ struct NOTIFYICONDATA {
 };
 
 } // namespace kalnor::platform
+
+#pragma pop_macro("NOTIFYICONDATA")
+#pragma pop_macro("WM_RBUTTONDOWN")
+#pragma pop_macro("WM_LBUTTONDOWN")
+#pragma pop_macro("WM_MOUSEMOVE")
+#pragma pop_macro("NIF_TIP")
+#pragma pop_macro("NIF_ICON")
+#pragma pop_macro("NIF_MESSAGE")
+#pragma pop_macro("NIM_DELETE")
+#pragma pop_macro("NIM_ADD")
+#pragma pop_macro("HELP_FINDER")
+#pragma pop_macro("SWP_SHOWWINDOW")
+#pragma pop_macro("SWP_NOACTIVATE")
+#pragma pop_macro("SWP_NOMOVE")
+#pragma pop_macro("SWP_NOSIZE")
+#pragma pop_macro("HWND_NOTOPMOST")
+#pragma pop_macro("HWND_TOPMOST")

@@ -29,6 +29,9 @@ void PrintTo(const SYSTEMTIME& st, std::ostream* os) {
 
 namespace {
 
+// Ours, not the Windows headers' handle type where both are seen.
+using kalnor::platform::HWND;
+
 constexpr DWORD kLongCalendar = 0x50000004;
 constexpr DWORD kShortCalendar = 0x50000000;
 constexpr DWORD kLongUpDown = 0x50000005;

@@ -1,0 +1,19 @@
+// No notification area watched in this backend.
+#include "platform/os/traywatch.h"
+
+namespace kalnor::platform {
+
+X11TrayWatcher::X11TrayWatcher(std::function<void()> gone) : gone_(std::move(gone)) {}
+
+X11TrayWatcher::~X11TrayWatcher() = default;
+
+void X11TrayWatcher::callGone() {
+    if (gone_)
+        gone_();
+}
+
+bool X11TrayWatcher::nativeEventFilter(const QByteArray&, void*, qintptr*) {
+    return false;
+}
+
+} // namespace kalnor::platform

@@ -1,0 +1,280 @@
+// Windows: the settings file's replacement through a temporary beside it, flushed, moved over
+// the old file with write-through; nobody else's file (or a link to one) is touched.
+#include "platform/os/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalnor::platform {
+
+namespace {
+
+// Links followed at most.
+constexpr int kMaxLinks = 40;
+
+constexpr std::string_view kTempAlphabet =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr qsizetype kTempSuffixLength = 6;
+
+std::wstring wide(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+// A handle closed when it goes.
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() {
+        if (valid())
+            CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+// This process's user, as a security identifier.
+const std::vector<BYTE>& currentUser() {
+    static const std::vector<BYTE> user = [] {
+        std::vector<BYTE> buf;
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+            return buf;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        buf.resize(size);
+        if (size == 0 || !GetTokenInformation(token, TokenUser, buf.data(), size, &size))
+            buf.clear();
+        CloseHandle(token);
+        return buf;
+    }();
+    return user;
+}
+
+PSID currentUserSid() {
+    const auto& user = currentUser();
+    return user.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+}
+
+// The file or folder at path belongs to this user. A link is judged itself unless follow.
+bool ownedByMe(const std::wstring& path, bool follow) {
+    const PSID me = currentUserSid();
+    if (!me)
+        return false;
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const Handle h(CreateFileW(path.c_str(), READ_CONTROL,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, flags, nullptr));
+    if (!h.valid())
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetSecurityInfo(h.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &sd) != ERROR_SUCCESS)
+        return false;
+    const bool mine = owner && EqualSid(owner, me);
+    LocalFree(sd);
+    return mine;
+}
+
+// What the access rights on path grant this user, asked as the system would.
+bool granted(const std::wstring& path, DWORD wanted) {
+    const SECURITY_INFORMATION what =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    GetFileSecurityW(path.c_str(), what, nullptr, 0, &size);
+    if (size == 0)
+        return false;
+    std::vector<BYTE> sd(size);
+    if (!GetFileSecurityW(path.c_str(), what, sd.data(), size, &size))
+        return false;
+    HANDLE process = nullptr, token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(),
+                          TOKEN_IMPERSONATE | TOKEN_QUERY | TOKEN_DUPLICATE | STANDARD_RIGHTS_READ,
+                          &process))
+        return false;
+    const bool duplicated = DuplicateToken(process, SecurityImpersonation, &token);
+    CloseHandle(process);
+    if (!duplicated)
+        return false;
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    MapGenericMask(&wanted, &mapping);
+    PRIVILEGE_SET privileges{};
+    DWORD privilegesSize = sizeof privileges;
+    DWORD access = 0;
+    BOOL ok = FALSE;
+    const BOOL asked =
+        AccessCheck(sd.data(), token, wanted, &mapping, &privileges, &privilegesSize, &access, &ok);
+    CloseHandle(token);
+    return asked && ok;
+}
+
+// A folder of this user's that this user may add files to. Windows ignores the read-only
+// attribute of a folder; here it means, as a read-only folder does on Linux: leave it alone.
+bool isOwnWritableFolder(const QString& dir) {
+    const std::wstring w = wide(dir);
+    const DWORD attr = GetFileAttributesW(w.c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attr & FILE_ATTRIBUTE_READONLY))
+        return false;
+    return ownedByMe(w, true) && granted(w, FILE_ADD_FILE | FILE_DELETE_CHILD | FILE_TRAVERSE);
+}
+
+QString folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
+}
+
+// The path a link leads to at the end, as the system resolves it.
+QString finalPathOf(const std::wstring& link) {
+    const Handle h(CreateFileW(link.c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.valid())
+        return {};
+    std::wstring buf(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h.get(), buf.data(), static_cast<DWORD>(buf.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= buf.size()) {
+        buf.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h.get(), buf.data(), static_cast<DWORD>(buf.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    if (n == 0 || n >= buf.size())
+        return {};
+    QString p = QString::fromWCharArray(buf.data(), static_cast<qsizetype>(n));
+    if (p.startsWith(QStringLiteral("\\\\?\\UNC\\")))
+        p = QStringLiteral("\\\\") + p.mid(8);
+    else if (p.startsWith(QStringLiteral("\\\\?\\")))
+        p = p.mid(4);
+    return QDir::fromNativeSeparators(p);
+}
+
+bool isTemporaryOf(const QString& entry, const QString& fileName) {
+    if (entry.size() != fileName.size() + 1 + kTempSuffixLength ||
+        !entry.startsWith(fileName, Qt::CaseInsensitive) || entry.at(fileName.size()) != u'.')
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < entry.size(); ++i) {
+        const QChar c = entry.at(i);
+        if (c.unicode() > 0x7f ||
+            kTempAlphabet.find(static_cast<char>(c.unicode())) == std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+bool writeAll(HANDLE h, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(data.size() - done, 1 << 20));
+        DWORD written = 0;
+        if (!WriteFile(h, data.constData() + done, chunk, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> WritableTarget(const QString& path) {
+    QString p = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        const std::wstring w = wide(p);
+        const DWORD attr = GetFileAttributesW(w.c_str());
+        if (attr == INVALID_FILE_ATTRIBUTES) {
+            // Nothing there: a new file, unless a link led here.
+            if (GetLastError() != ERROR_FILE_NOT_FOUND || hop > 0 ||
+                !isOwnWritableFolder(folderOf(p)))
+                return std::nullopt;
+            return QFile::encodeName(p);
+        }
+        if (attr & FILE_ATTRIBUTE_REPARSE_POINT) {
+            // A symbolic link or junction: followed only when it is this user's own.
+            if (!ownedByMe(w, false))
+                return std::nullopt;
+            const QString target = finalPathOf(w);
+            if (target.isEmpty() || target.compare(p, Qt::CaseInsensitive) == 0)
+                return std::nullopt;
+            p = target;
+            continue;
+        }
+        if ((attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) ||
+            !ownedByMe(w, false) || !granted(w, FILE_GENERIC_WRITE | DELETE) ||
+            !isOwnWritableFolder(folderOf(p)))
+            return std::nullopt;
+        return QFile::encodeName(p);
+    }
+    return std::nullopt;
+}
+
+bool ReplaceWhole(const QByteArray& target, const QByteArray& data) {
+    const QString t = QFile::decodeName(target);
+    const std::wstring wt = wide(t);
+    const DWORD old = GetFileAttributesW(wt.c_str());
+    const bool replacing = old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY);
+    // The new file looks as the old one did (hidden stays hidden).
+    const DWORD attributes =
+        replacing ? (old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
+                        FILE_ATTRIBUTE_ARCHIVE
+                  : FILE_ATTRIBUTE_NORMAL;
+    std::wstring temp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        QString name = t + u'.';
+        for (qsizetype i = 0; i < kTempSuffixLength; ++i)
+            name += QLatin1Char(kTempAlphabet[QRandomGenerator::global()->bounded(
+                static_cast<quint32>(kTempAlphabet.size()))]);
+        temp = wide(name);
+        // Not shared while it is written; never an existing file.
+        h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = writeAll(h, data) && FlushFileBuffers(h);
+    ok = CloseHandle(h) && ok;
+    ok = ok &&
+         MoveFileExW(temp.c_str(), wt.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+        DeleteFileW(temp.c_str());
+    return ok;
+}
+
+void RemoveOwnTemporariesOf(const QString& file) {
+    const QFileInfo fi(file);
+    const QDir dir = fi.dir();
+    const QStringList entries = dir.entryList({fi.fileName() + QStringLiteral(".*")},
+                                              QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (!isTemporaryOf(entry, fi.fileName()))
+            continue;
+        const std::wstring w = wide(dir.filePath(entry));
+        const DWORD attr = GetFileAttributesW(w.c_str());
+        if (attr == INVALID_FILE_ATTRIBUTES ||
+            (attr &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) ||
+            !ownedByMe(w, false))
+            continue;
+        DeleteFileW(w.c_str());
+    }
+}
+
+} // namespace kalnor::platform

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The Windows build end to end under Wine, on its own X server with a window manager:
+#   tests/windows/e2e.sh [BUILD]        (default build/windows; after scripts/windows-package)
+# The portable folder unpacked from the zip into a new Wine prefix: it starts, 1+2 Enter shows 3,
+# Ctrl+C puts 3 on the X clipboard, closing writes kalnor.ini beside kalnor.exe (seven CRLF
+# lines), a second start shows the notice, the end of the session ends the resident program
+# with its settings written. The installer installs silently for this user, the
+# installed copy keeps its settings under %APPDATA%, the silent uninstaller removes the program
+# and leaves the settings.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build/windows}" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+zip=$build/kalnor-$version-win64.zip
+setup=$build/kalnor-$version-win64-setup.exe
+work=$(mktemp -d "${TMPDIR:-/tmp}/kalnor-wine-e2e.XXXXXX")
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+failures=0
+pids=()
+
+cleanup() {
+  wineserver -k 2>/dev/null
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() { # check WHAT COMMAND...
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok   $what"
+  else
+    echo "FAIL $what"
+    failures=$((failures + 1))
+  fi
+}
+
+# Waits up to $2 seconds (default 30) for a command to succeed.
+await() {
+  local cmd=$1 limit=${2:-30} i
+  for ((i = 0; i < limit * 5; i++)); do
+    eval "$cmd" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# The X server and the window manager.
+export XAUTHORITY=$work/Xauthority
+touch "$XAUTHORITY"
+exec {fd}> "$work/display"
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+pids+=($!)
+await '[ -s "$work/display" ]' 10 || { echo "FAIL Xvfb did not start"; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
+openbox >/dev/null 2>&1 &
+pids+=($!)
+
+wine wineboot -i >/dev/null 2>&1
+wine regedit /S "Z:$root/tests/windows/japanese-fonts.reg"
+timeout 60 wineserver -w
+c=$WINEPREFIX/drive_c
+user=$(ls "$c/users" | grep -vx Public | head -1)
+appdata=$c/users/$user/AppData/Roaming/kalnor
+
+main_window() { xdotool search --onlyvisible --name '数式電卓' 2>/dev/null | head -1; }
+# Wine's processes carry the program's file name alone.
+running() { pgrep -x kalnor.exe >/dev/null; }
+
+# --- The portable folder -------------------------------------------------------------------
+(cd "$c" && unzip -q "$zip")
+portable=$c/kalnor-$version-win64
+(cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
+check "the portable kalnor.exe starts and shows its window" await '[ -n "$(main_window)" ]' 60
+w=$(main_window)
+xdotool windowactivate --sync "$w" >/dev/null 2>&1
+sleep 1
+xdotool type --delay 80 '1+2'
+xdotool key Return
+sleep 0.5
+xdotool key ctrl+c
+check "1+2 Enter, Ctrl+C puts 3 on the X clipboard" \
+  await '[ "$(xclip -o -selection clipboard 2>/dev/null)" = 3 ]' 10
+import -window root "$build/e2e-windows-portable.png" 2>/dev/null
+
+# A second start shows the notice and leaves the first copy running.
+(cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
+notice() { xdotool search --onlyvisible --name '^kalnor$' 2>/dev/null | head -1; }
+check "a second start shows the notice" await '[ -n "$(notice)" ]' 30
+import -window root "$build/e2e-windows-notice.png" 2>/dev/null
+n=$(notice)
+[ -n "$n" ] && { xdotool windowactivate --sync "$n" >/dev/null 2>&1; xdotool key Return; }
+check "the second copy ends after the notice" await '[ -z "$(notice)" ]' 20
+
+xdotool windowactivate --sync "$w" >/dev/null 2>&1
+xdotool key alt+F4
+check "closing ends the program" await '! running && [ -z "$(main_window)" ]' 30
+ini=$portable/kalnor.ini
+lines_ok() {
+  [ -f "$1" ] && [ "$(grep -c $'\r$' "$1")" -eq 7 ] && [ "$(wc -l < "$1")" -eq 7 ] &&
+    head -1 "$1" | grep -q '^Top       =' && sed -n 7p "$1" | grep -q '^mnu25     ='
+}
+check "closing wrote kalnor.ini beside kalnor.exe: seven CRLF lines" lines_ok "$ini"
+check "the portable copy wrote nothing under %APPDATA%" test ! -e "$appdata"
+timeout 60 wineserver -w
+
+# The end of the session while resident (started hidden in the notification area, kept there
+# on close): the settings are written and the program ends.
+printf '%s\r\n' 'Top       =3000' 'Left      =3000' 'mnu21     =True' 'mnu22     =True' \
+  'mnu23     =False' 'mnu24     =False' 'mnu25     =False' > "$ini"
+(cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
+await running 30
+sleep 4
+check "started resident, the window stays hidden" test -z "$(main_window)"
+rm -f "$ini"
+check "the system's end-of-session messages reach the program's windows" \
+  env LANG=C.UTF-8 wine "$build/bin/endsession.exe" 'かるのる'
+check "the end of the session ends the resident program" \
+  await '! running' 30
+check "the end of the session wrote the settings" \
+  bash -c 'grep -q "^mnu22     =True" "$0" && [ "$(wc -l < "$0")" -eq 7 ]' "$ini"
+timeout 60 wineserver -w
+
+# --- The installer -------------------------------------------------------------------------
+wine "$setup" /S >/dev/null 2>&1
+installed=$(find "$c/users/$user" -path '*/Programs/kalnor/kalnor.exe' -print -quit 2>/dev/null)
+check "the installer installs silently for this user" test -n "$installed"
+instdir=$(dirname "$installed")
+check "the installer writes the uninstaller and the Start-menu entry" \
+  bash -c '[ -f "$0/uninstall.exe" ] && find "$1" -iname kalnor.lnk | grep -q .' "$instdir" "$c/users/$user"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kalnor'
+check "the installer lists the program in the programs list" \
+  bash -c 'wine reg query "$0" /v UninstallString 2>/dev/null | grep -q uninstall.exe' "$key"
+(cd "$instdir" && wine kalnor.exe >/dev/null 2>&1 &)
+check "the installed copy starts" await '[ -n "$(main_window)" ]' 60
+w=$(main_window)
+xdotool windowactivate --sync "$w" >/dev/null 2>&1
+sleep 0.5
+xdotool key alt+F4
+await '[ -z "$(main_window)" ]' 30
+timeout 60 wineserver -w
+check "the installed copy keeps its settings under %APPDATA%" lines_ok "$appdata/kalnor.ini"
+check "the installed copy wrote nothing beside itself" test ! -e "$instdir/kalnor.ini"
+
+wine "$instdir/uninstall.exe" /S >/dev/null 2>&1
+check "the silent uninstaller removes the program" await '[ ! -e "$instdir" ]' 60
+check "the uninstaller removes the Start-menu entry" \
+  bash -c '! find "$0" -iname kalnor.lnk | grep -q .' "$c/users/$user"
+check "the uninstaller leaves the user's settings" test -f "$appdata/kalnor.ini"
+check "the uninstaller leaves the programs list" bash -c '! wine reg query "$0" >/dev/null 2>&1' "$key"
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]

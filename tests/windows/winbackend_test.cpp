@@ -1,0 +1,232 @@
+// The Windows backends: the settings file replaced whole or not at all even when its writer is
+// killed, a read-only file left alone, leftover temporaries removed, the settings place of a
+// portable and an installed copy, the single-instance lock that no killed copy can jam, and the
+// date watch woken by the system's clock and resume broadcasts.
+#include "calculator/settings.h"
+#include "platform/os/datewatch.h"
+#include "platform/os/files.h"
+#include "platform/os/instancelock.h"
+#include "platform/os/places.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+
+namespace {
+
+using kalnor::platform::InstanceLock;
+using Claim = InstanceLock::Claim;
+
+QString helper() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/winbackend_helper.exe");
+}
+
+// Starts the helper and waits until it says it is at work.
+void startHelper(QProcess& p, const QStringList& args) {
+    p.start(helper(), args);
+    ASSERT_TRUE(p.waitForStarted(10000)) << qPrintable(p.errorString());
+    ASSERT_TRUE(p.waitForReadyRead(10000));
+    ASSERT_TRUE(p.readAllStandardOutput().startsWith("ready"));
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+}
+
+bool wholeContent(const QByteArray& data) {
+    return data.size() == 256 * 1024 &&
+           (data.count('a') == data.size() || data.count('b') == data.size());
+}
+
+TEST(WinFiles, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
+    ASSERT_TRUE(
+        kalnor::platform::ReplaceWhole(QFile::encodeName(path), QByteArray(256 * 1024, 'a')));
+    for (int round = 0; round < 8; ++round) {
+        QProcess writer;
+        startHelper(writer, {QStringLiteral("write"), path});
+        QTest::qWait(30 + 17 * round);
+        writer.kill(); // TerminateProcess: no chance to tidy up
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        EXPECT_TRUE(wholeContent(contents(path))) << "round " << round;
+    }
+    // What the killed writers left beside it goes at the next start.
+    kalnor::RemoveLeftoverTemporaries(path);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kalnor.ini")});
+}
+
+TEST(WinFiles, AReadOnlyFileStaysAsItIs) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
+    ASSERT_TRUE(kalnor::platform::ReplaceWhole(QFile::encodeName(path), "old\r\n"));
+    const std::wstring w = QDir::toNativeSeparators(path).toStdWString();
+    ASSERT_TRUE(SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(kalnor::platform::WritableTarget(path).has_value());
+    EXPECT_FALSE(kalnor::WriteSettingsFile(path, kalnor::IniSettings{}));
+    EXPECT_EQ(contents(path), "old\r\n");
+    EXPECT_NE(GetFileAttributesW(w.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WinFiles, WritesTheSevenLinesWithCrLfAndReplacesInPlace) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
+    kalnor::IniSettings s;
+    s.Top = 1200;
+    s.Left = 345.5;
+    s.mnu22 = true;
+    ASSERT_TRUE(kalnor::WriteSettingsFile(path, s));
+    ASSERT_TRUE(kalnor::WriteSettingsFile(path, s)); // over the existing file
+    EXPECT_EQ(contents(path), QByteArray("Top       =1200\r\nLeft      =345.5\r\n"
+                                         "mnu21     =False\r\nmnu22     =True\r\n"
+                                         "mnu23     =False\r\nmnu24     =False\r\n"
+                                         "mnu25     =False\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kalnor.ini")});
+}
+
+TEST(WinFiles, OnlyTheWritersOwnTemporariesAreRemoved) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
+    const QStringList left = {QStringLiteral("kalnor.ini.aB3xYz"),
+                              QStringLiteral("kalnor.ini.Q1w2E3")};
+    const QStringList kept = {
+        QStringLiteral("kalnor.ini.bak"), QStringLiteral("kalnor.ini.toolong1"),
+        QStringLiteral("kalnor.ini.ab-def"), QStringLiteral("other.ini.abcdef")};
+    for (const QString& name : left + kept) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    kalnor::platform::RemoveOwnTemporariesOf(path);
+    QStringList expected = kept;
+    expected.sort(Qt::CaseInsensitive);
+    QStringList found = QDir(dir.path()).entryList(QDir::Files);
+    found.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(found, expected);
+}
+
+TEST(WinPlaces, APortableCopyKeepsItsFileBesideItAnInstalledOneInAppData) {
+    QTemporaryDir portable, installed;
+    {
+        QFile uninstaller(installed.filePath(QStringLiteral("uninstall.exe")));
+        ASSERT_TRUE(uninstaller.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(kalnor::platform::InstalledBySetup(portable.path()));
+    EXPECT_TRUE(kalnor::platform::InstalledBySetup(installed.path()));
+    EXPECT_TRUE(kalnor::IsInstalledCopy(installed.path()));
+    const QString appData = kalnor::platform::UserSettingsFolder();
+    EXPECT_TRUE(appData.endsWith(QStringLiteral("/AppData/Roaming/kalnor"), Qt::CaseInsensitive))
+        << qPrintable(appData);
+
+    const auto p = kalnor::SettingsFilePlace(portable.path(), appData, false);
+    EXPECT_EQ(p.read, QDir(portable.path()).filePath(QStringLiteral("kalnor.ini")));
+    EXPECT_EQ(p.write, p.read);
+    const auto i = kalnor::SettingsFilePlace(installed.path(), appData, true);
+    EXPECT_EQ(i.write, QDir(appData).filePath(QStringLiteral("kalnor.ini")));
+}
+
+class WinLock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = kalnor::platform::PrivateLockFolder(true);
+        ASSERT_FALSE(folder_.isEmpty());
+        QFile::remove(lockPath());
+    }
+    QString lockPath() const { return QDir(folder_).filePath(QStringLiteral("kalnor.lock")); }
+    QString folder_;
+};
+
+TEST_F(WinLock, ARunningCopyHoldsItAndAKilledOneJamsNothing) {
+    QProcess copy;
+    startHelper(copy, {QStringLiteral("lock")});
+    {
+        InstanceLock second;
+        EXPECT_EQ(second.claim(), Claim::OtherCopy);
+    }
+    copy.kill();
+    ASSERT_TRUE(copy.waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(lockPath())); // the killed copy left its file
+    InstanceLock next;
+    EXPECT_EQ(next.claim(), Claim::Held);
+    EXPECT_TRUE(next.held());
+}
+
+TEST_F(WinLock, AGarbledOrEmptyLockFileIsTakenOver) {
+    for (const QByteArray& junk : {QByteArray(), QByteArray("not a lock\n\xff\xfe")}) {
+        {
+            QFile f(lockPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(junk);
+        }
+        InstanceLock lock;
+        EXPECT_EQ(lock.claim(), Claim::Held) << junk.size();
+        InstanceLock other; // this copy holds it now
+        EXPECT_EQ(other.claim(), Claim::OtherCopy);
+    }
+}
+
+// The system's broadcasts, as Qt's windows pass them to the native event filters.
+void broadcast(UINT message, WPARAM wParam) {
+    MSG msg{};
+    msg.message = message;
+    msg.wParam = wParam;
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("windows_generic_MSG", &msg, &result);
+}
+
+TEST(WinDateWatch, AClockChangeOrAResumeWakesItOnlyWhileItRuns) {
+    using namespace std::chrono;
+    kalnor::platform::DateWatch watch;
+    QSignalSpy fired(&watch, &kalnor::platform::DateWatch::DateMayHaveChanged);
+    watch.start();
+    const auto next = watch.nextFiring();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_LE(*next, system_clock::now() + hours(25));
+
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        bool wakes;
+    };
+    const Case cases[] = {
+        {WM_TIMECHANGE, 0, true},
+        {WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, true},
+        {WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, true},
+        {WM_POWERBROADCAST, PBT_APMSUSPEND, false},
+        {WM_SIZE, 0, false},
+    };
+    for (const Case& c : cases) {
+        fired.clear();
+        broadcast(c.message, c.wParam);
+        QTest::qWait(50);
+        EXPECT_EQ(fired.count(), c.wakes ? 1 : 0) << c.message << " " << c.wParam;
+        EXPECT_TRUE(watch.nextFiring().has_value());
+    }
+    // Every window receives a broadcast: one firing for all of them.
+    fired.clear();
+    broadcast(WM_TIMECHANGE, 0);
+    broadcast(WM_TIMECHANGE, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(fired.count(), 1);
+
+    watch.stop();
+    fired.clear();
+    broadcast(WM_TIMECHANGE, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(fired.count(), 0);
+    EXPECT_FALSE(watch.nextFiring().has_value());
+}
+
+} // namespace
