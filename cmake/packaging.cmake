@@ -52,6 +52,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # package's lintian overrides.
 set(CPACK_KALNOR_STRIP "${CMAKE_STRIP}")
 set(CPACK_KALNOR_OVERRIDES "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides")
+# lintian from 2.122 on fails the package when appstreamcli validate-tree warns; AppStream 1.0
+# warns that the metadata names no homepage, which kalnor does not have. That one is overridden
+# where the validator says it (elsewhere lintian would report the override as unused).
+include(${CMAKE_CURRENT_LIST_DIR}/appstream.cmake)
+set(CPACK_KALNOR_HOMEPAGE_OVERRIDE ${KALNOR_APPSTREAM_HOMEPAGE_WARNING})
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package-finish.cmake")
 
 include(CPack)

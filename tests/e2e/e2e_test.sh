@@ -12,7 +12,9 @@ help=$2
 case_name=$3
 session_manager=${4:-}
 
-work=$(mktemp -d)
+# The test's own folder under /tmp whatever TMPDIR says: the installed case runs the program as
+# another user, who must reach its folders and the display's cookie.
+work=$(mktemp -d -p /tmp kalnor-e2e.XXXXXX)
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
@@ -35,6 +37,10 @@ cp "$binary" "$work/bin/kalnor"
 cp "$help" "$work/bin/kalnor.html"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
 export ASAN_OPTIONS=detect_leaks=0
+# A UTF-8 locale whatever the caller's (none at all, or C): the window titles are Japanese, and
+# Qt warns on stderr under a locale that is not UTF-8. C.UTF-8 is on every Debian system.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 # Never the desktop's own session manager or compositor.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
 
@@ -188,7 +194,7 @@ case_installed() {
         if [ $run = root ]; then
             "$prefix/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
         else
-            env -u XDG_RUNTIME_DIR HOME="$user_home" XDG_CONFIG_HOME="$user_home/.config" \
+            env -u XDG_RUNTIME_DIR -u TMPDIR HOME="$user_home" XDG_CONFIG_HOME="$user_home/.config" \
                 XAUTHORITY="$user_home/.Xauthority" \
                 setpriv --reuid=65534 --regid=65534 --clear-groups \
                 "$prefix/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
