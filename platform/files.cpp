@@ -30,7 +30,7 @@ QByteArray folderOf(const QByteArray& path) {
 // A folder of this user's that its mode lets this user add entries to, also for root (a
 // read-only folder means: leave it alone), on a file system that takes writes.
 bool isOwnWritableFolder(const QByteArray& dir) {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR))
         return false;
@@ -74,7 +74,7 @@ std::optional<QByteArray> WritableTarget(const QString& path) {
     QByteArray p = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     const uid_t me = geteuid();
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
-        struct stat st {};
+        struct stat st = {};
         if (lstat(p.constData(), &st) != 0) {
             // Nothing there: a new file, unless a link led here.
             if (errno != ENOENT || hop > 0 || !isOwnWritableFolder(folderOf(p)))
@@ -101,7 +101,7 @@ std::optional<QByteArray> WritableTarget(const QString& path) {
 }
 
 bool ReplaceWhole(const QByteArray& target, const QByteArray& data) {
-    struct stat old {};
+    struct stat old = {};
     const bool replacing = lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     QByteArray temp;
     int fd = -1;
@@ -136,7 +136,7 @@ void RemoveOwnTemporariesOf(const QString& file) {
         if (!isTemporaryOf(entry, fi.fileName()))
             continue;
         const QByteArray p = QFile::encodeName(dir.filePath(entry));
-        struct stat st {};
+        struct stat st = {};
         if (lstat(p.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
             ::unlink(p.constData());
     }

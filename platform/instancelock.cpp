@@ -98,7 +98,7 @@ QString RuntimeFolder() {
     const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");
     if (!dir.startsWith('/'))
         return {};
-    struct stat st {};
+    struct stat st = {};
     if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & (S_IWGRP | S_IWOTH)))
         return {};
@@ -111,7 +111,7 @@ QString PrivateLockFolder(bool make) {
         cache = QDir::homePath() + QStringLiteral("/.cache");
     QString folder = QDir::cleanPath(cache + QStringLiteral("/kalnor"));
     const QByteArray f = QFile::encodeName(folder);
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(f.constData(), &st) != 0) {
         if (!make || errno != ENOENT || !QDir().mkpath(cache))
             return {};

@@ -292,7 +292,7 @@ TEST_F(SettingsFileTest, ReplacedFileKeepsItsMode) {
     putFile("Top       =1\r\n");
     ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0640), 0);
     ASSERT_TRUE(kalnor::WriteSettingsFile(path(), designState()));
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(lstat(QFile::encodeName(path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_TRUE(fileBytes().startsWith("Top       =3630\r\n"));
@@ -357,7 +357,7 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
     }
     mode_t mode(const QString& name) const {
-        struct stat st {};
+        struct stat st = {};
         return lstat(enc(path(name)).constData(), &st) == 0 ? st.st_mode : 0;
     }
 
