@@ -64,7 +64,7 @@ std::optional<QDateTime> fromSystemTime(const SYSTEMTIME& st) {
     const QTime time(st.wHour, st.wMinute, st.wSecond);
     if (!date.isValid() || !time.isValid() || st.wMilliseconds > 999)
         return std::nullopt;
-    const QDateTime result = utcDateTime(date, time);
+    QDateTime result = utcDateTime(date, time);
     if (result < kEarliest || result > kLatest)
         return std::nullopt;
     return result;

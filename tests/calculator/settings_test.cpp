@@ -380,7 +380,7 @@ private:
 // (uid 65534) with root as the other. An ordinary user alone cannot make entries of another
 // user's, so then the cases that need them are left out, and it says so.
 template <typename Setup, typename Check>
-void forEachUser(bool needsOther, Setup setup, Check check) {
+void forEachUser(bool needsOther, const Setup& setup, Check check) {
     std::vector<Users> runs;
     if (geteuid() == 0)
         runs = {{0, kNobody}, {kNobody, 0}};
