@@ -237,7 +237,9 @@ instance)
     wait_for "! kill -0 $a || ! kill -0 $b" 10 || fail "neither copy ended"
     if kill -0 "$a" 2>/dev/null; then first=$a; else first=$b; fi
     kill -0 "$first" || fail "both copies ended"
-    [ "$(xdotool search --onlyvisible --name "$caption" | wc -l)" = 1 ] || fail "not exactly one window"
+    # The server drops the ended copy's windows when it sees the connection close, a moment later.
+    wait_for "[ \"\$(xdotool search --onlyvisible --name '$caption' | wc -l)\" = 1 ]" 5 ||
+        fail "not exactly one window: $(xdotool search --onlyvisible --name "$caption" | wc -l)"
     # A later copy shows the notice and ends when it is acknowledged; the first runs on.
     start_kalnor
     second=$last_pid
