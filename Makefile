@@ -3,6 +3,8 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
+# An empty environment (env -i) has no PATH, and CMake finds its own modules through it.
+export PATH ?= /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 .PHONY: all run release test bench fuzz package install uninstall clean windows test-windows
 

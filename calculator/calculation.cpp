@@ -11,6 +11,7 @@
 #include "platform/winapi/keyevents.h"
 #include "platform/numbers/numbers.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,10 @@ void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
         if (Combo1->count() > 0)
             Combo1->setCurrentIndex(0);
         Combo1->showPopup();
+        // Qt 6.8 leaves the list on the row of its last opening when the index is unchanged.
+        if (Combo1->count() > 0)
+            Combo1->view()->setCurrentIndex(
+                Combo1->model()->index(0, Combo1->modelColumn(), Combo1->rootModelIndex()));
         return;
     }
     if (Shift != platform::kCtrl)

@@ -26,9 +26,10 @@ constexpr std::string_view kTrue = "True";
 constexpr std::string_view kFalse = "False";
 
 struct OptionKey {
+    using Flag = bool IniSettings::*;
     std::string_view readPrefix; // what the reader looks for: the name and one blank
     std::string_view writeKey;   // what the writer writes
-    bool IniSettings::*flag;
+    Flag flag;
 };
 constexpr std::array<OptionKey, 5> kOptions{{
     {"mnu21 ", "mnu21     =", &IniSettings::mnu21},

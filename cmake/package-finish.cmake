@@ -16,3 +16,8 @@ endforeach()
 # file(INSTALL) would add DESTDIR, which CPack has set to this very tree.
 file(MAKE_DIRECTORY "${_root}/share/lintian/overrides")
 file(COPY_FILE "${CPACK_KALNOR_OVERRIDES}" "${_root}/share/lintian/overrides/kalnor")
+if(CPACK_KALNOR_HOMEPAGE_OVERRIDE)
+  file(APPEND "${_root}/share/lintian/overrides/kalnor"
+       "# AppStream 1.0 warns that the metadata names no homepage: kalnor has no web address yet.\n"
+       "kalnor: appstream-metadata-validation-failed\n")
+endif()

@@ -30,16 +30,33 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (dpkg-dev) finds the libraries the binary links; what is only loaded at run
-# time (the platform plugins, the SVG icon engine in libqt6svg6, Qt's own Japanese texts) and
+# time (the platform plugins, the SVG icon engine and image plugin, Qt's own Japanese texts) and
 # the fonts the windows ask for cannot be found that way, so they are named here as well.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The SVG plug-ins are in libqt6svg6 on Debian 12 and in qt6-svg-plugins from Debian 13 on: the
+# package names the one that holds them on the release it is built on.
+set(_svg_package libqt6svg6)
+find_program(DPKG_QUERY dpkg-query)
+if(DPKG_QUERY)
+  execute_process(
+    COMMAND ${DPKG_QUERY} -S "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/iconengines/libqsvgicon.so"
+    OUTPUT_VARIABLE _svg_owner ERROR_QUIET RESULT_VARIABLE _svg_status)
+  if(_svg_status EQUAL 0 AND _svg_owner MATCHES "^([^:, ]+)")
+    set(_svg_package ${CMAKE_MATCH_1})
+  endif()
+endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6svg6 (>= 6.4), qt6-qpa-plugins, qt6-translations-l10n, fonts-ipafont-gothic, fonts-ipafont-mincho")
+    "${_svg_package} (>= 6.4), qt6-qpa-plugins, qt6-translations-l10n, fonts-ipafont-gothic, fonts-ipafont-mincho")
 
 # After the files are staged: strip what Debian strips (the compiler's notes too) and add the
 # package's lintian overrides.
 set(CPACK_KALNOR_STRIP "${CMAKE_STRIP}")
 set(CPACK_KALNOR_OVERRIDES "${CMAKE_CURRENT_LIST_DIR}/lintian-overrides")
+# lintian from 2.122 on fails the package when appstreamcli validate-tree warns; AppStream 1.0
+# warns that the metadata names no homepage, which kalnor does not have. That one is overridden
+# where the validator says it (elsewhere lintian would report the override as unused).
+include(${CMAKE_CURRENT_LIST_DIR}/appstream.cmake)
+set(CPACK_KALNOR_HOMEPAGE_OVERRIDE ${KALNOR_APPSTREAM_HOMEPAGE_WARNING})
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package-finish.cmake")
 
 include(CPack)

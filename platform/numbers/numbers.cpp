@@ -74,7 +74,8 @@ LeadingNumber hexNumber(std::string_view digits) {
         return {static_cast<double>(u), false, length};
     }
     double v = 0;
-    auto res = std::from_chars(digits.data(), digits.data() + n, v, std::chars_format::hex);
+    const char* const first = digits.data();
+    auto res = std::from_chars(first, first + n, v, std::chars_format::hex);
     if (res.ec == std::errc::result_out_of_range)
         return {0, true, length};
     return {v, false, length};

@@ -16,6 +16,7 @@
 #include <QStyleOptionComboBox>
 #include <QTextCharFormat>
 #include <QToolButton>
+#include <QTimeZone>
 
 #include <array>
 #include <map>
@@ -36,20 +37,37 @@ COLORREF toColorRef(const QColor& c) {
 }
 
 // UTC throughout: the control holds a wall-clock value, and no local daylight-saving gap may
-// make a date or time unrepresentable.
+// make a date or time unrepresentable. Qt 6.7 takes the zone itself (the time specs are
+// deprecated there); older Qt takes Qt::UTC.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+QDateTime utcDateTime(QDate date, QTime time) {
+    return QDateTime(date, time, QTimeZone(QTimeZone::UTC));
+}
+void setUtc(QDateTimeEdit& edit) {
+    edit.setTimeZone(QTimeZone(QTimeZone::UTC));
+}
+#else
+QDateTime utcDateTime(QDate date, QTime time) {
+    return QDateTime(date, time, Qt::UTC);
+}
+void setUtc(QDateTimeEdit& edit) {
+    edit.setTimeSpec(Qt::UTC);
+}
+#endif
+
 QDateTime toQDateTime(const DateTime& d) {
-    return QDateTime(QDate(d.Year, d.Month, d.Day), QTime(d.Hour, d.Minute, d.Second), Qt::UTC);
+    return utcDateTime(QDate(d.Year, d.Month, d.Day), QTime(d.Hour, d.Minute, d.Second));
 }
 
-const QDateTime kEarliest(QDate(1601, 1, 1), QTime(0, 0), Qt::UTC);
-const QDateTime kLatest(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC);
+const QDateTime kEarliest = utcDateTime(QDate(1601, 1, 1), QTime(0, 0));
+const QDateTime kLatest = utcDateTime(QDate(9999, 12, 31), QTime(23, 59, 59));
 
 std::optional<QDateTime> fromSystemTime(const SYSTEMTIME& st) {
     const QDate date(st.wYear, st.wMonth, st.wDay);
     const QTime time(st.wHour, st.wMinute, st.wSecond);
     if (!date.isValid() || !time.isValid() || st.wMilliseconds > 999)
         return std::nullopt;
-    const QDateTime result(date, time, Qt::UTC);
+    QDateTime result = utcDateTime(date, time);
     if (result < kEarliest || result > kLatest)
         return std::nullopt;
     return result;
@@ -73,7 +91,7 @@ class DateTimePick : public QDateTimeEdit {
 public:
     DateTimePick(DWORD style, const DateTime& now, QWidget* parent) : QDateTimeEdit(parent) {
         setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
-        setTimeSpec(Qt::UTC);
+        setUtc(*this);
         setDateTimeRange(kEarliest, kLatest);
         if ((style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT) {
             setDisplayFormat(QStringLiteral("H:mm:ss"));

@@ -365,7 +365,7 @@ TEST_F(SettingsFileTest, ReplacedFileKeepsItsMode) {
     putFile("Top       =1\r\n");
     ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0640), 0);
     ASSERT_TRUE(kalnor::WriteSettingsFile(path(), designState()));
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(lstat(QFile::encodeName(path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_TRUE(fileBytes().startsWith("Top       =3630\r\n"));
@@ -430,7 +430,7 @@ public:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
     }
     mode_t mode(const QString& name) const {
-        struct stat st {};
+        struct stat st = {};
         return lstat(enc(path(name)).constData(), &st) == 0 ? st.st_mode : 0;
     }
 
@@ -453,7 +453,7 @@ private:
 // (uid 65534) with root as the other. An ordinary user alone cannot make entries of another
 // user's, so then the cases that need them are left out, and it says so.
 template <typename Setup, typename Check>
-void forEachUser(bool needsOther, Setup setup, Check check) {
+void forEachUser(bool needsOther, const Setup& setup, Check check) {
     std::vector<Users> runs;
     if (geteuid() == 0)
         runs = {{0, kNobody}, {kNobody, 0}};

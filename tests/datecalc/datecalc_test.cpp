@@ -232,7 +232,7 @@ TEST_F(Picker, DestroyingTheWrapperDestroysItsControlOnly) {
 TEST_F(Picker, GotFocusGivesTheControlTheKeyboard) {
     make();
     host->show();
-    QApplication::setActiveWindow(host.get());
+    host->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     host->clearFocus();
     picker.GotFocus();
@@ -370,7 +370,7 @@ TEST_F(Dialog, ADateSetBackIsShownAgain) {
 
 TEST_F(Dialog, FocusOnAHostGoesToItsPicker) {
     form->show();
-    QApplication::setActiveWindow(form);
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     for (QFrame* host : {form->picDate2, form->picDate}) {
         host->setFocus(Qt::TabFocusReason);
@@ -396,7 +396,7 @@ TEST_F(Dialog, ScreenReadersKnowTheDialogThePickersAndTheInterval) {
 // the interval with it, and on every change of the date a new value and an announcement.
 TEST_F(Dialog, ScreenReadersHearTheFocusedPickersDateAndTheInterval) {
     form->show();
-    QApplication::setActiveWindow(form);
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     auto* first = form->picDate->findChild<QDateTimeEdit*>();
     AccessibleEvents a11y;
@@ -442,7 +442,7 @@ TEST_F(Dialog, OpensWithTheFirstPickerAndEscClosesIt) {
     int finished = 0;
     QObject::connect(form, &QDialog::finished, form, [&finished] { ++finished; });
     form->show();
-    QApplication::setActiveWindow(form);
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return form->picDate->isAncestorOf(QApplication::focusWidget()); }));

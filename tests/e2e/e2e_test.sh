@@ -14,7 +14,9 @@ help=$2
 case_name=$3
 session_manager=${4:-}
 
-work=$(mktemp -d)
+# The test's own folder under /tmp whatever TMPDIR says: the installed case runs the program as
+# another user, who must reach its folders and the display's cookie.
+work=$(mktemp -d -p /tmp kalnor-e2e.XXXXXX)
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
@@ -37,6 +39,10 @@ cp "$binary" "$work/bin/kalnor"
 cp "$help" "$work/bin/kalnor.html"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
 export ASAN_OPTIONS=detect_leaks=0
+# A UTF-8 locale whatever the caller's (none at all, or C): the window titles are Japanese, and
+# Qt warns on stderr under a locale that is not UTF-8. C.UTF-8 is on every Debian system.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 # Never the desktop's own session manager or compositor.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
 
@@ -253,7 +259,7 @@ case_installed() {
         if [ $run = root ]; then
             "$prefix/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
         else
-            env -u XDG_RUNTIME_DIR HOME="$user_home" XDG_CONFIG_HOME="$user_home/.config" \
+            env -u XDG_RUNTIME_DIR -u TMPDIR HOME="$user_home" XDG_CONFIG_HOME="$user_home/.config" \
                 XAUTHORITY="$user_home/.Xauthority" \
                 setpriv --reuid=65534 --regid=65534 --clear-groups \
                 "$prefix/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
@@ -380,7 +386,9 @@ instance)
     wait_for "! kill -0 $a || ! kill -0 $b" 10 || fail "neither copy ended"
     if kill -0 "$a" 2>/dev/null; then first=$a; else first=$b; fi
     kill -0 "$first" || fail "both copies ended"
-    [ "$(xdotool search --onlyvisible --name "$caption" | wc -l)" = 1 ] || fail "not exactly one window"
+    # The server drops the ended copy's windows when it sees the connection close, a moment later.
+    wait_for "[ \"\$(xdotool search --onlyvisible --name '$caption' | wc -l)\" = 1 ]" 5 ||
+        fail "not exactly one window: $(xdotool search --onlyvisible --name "$caption" | wc -l)"
     # A later copy shows the notice and ends when it is acknowledged; the first runs on.
     start_kalnor
     second=$last_pid

@@ -55,12 +55,12 @@ void closeConnection(SmsConn conn, SmPointer, int count, char** reasons) {
 void setProperties(SmsConn, SmPointer, int count, SmProp** properties) {
     for (int i = 0; i < count; ++i)
         SmFreeProperty(properties[i]);
-    std::free(properties);
+    std::free(static_cast<void*>(properties));
 }
 void deleteProperties(SmsConn, SmPointer, int count, char** names) {
     for (int i = 0; i < count; ++i)
         std::free(names[i]);
-    std::free(names);
+    std::free(static_cast<void*>(names));
 }
 void getProperties(SmsConn conn, SmPointer) {
     SmsReturnProperties(conn, 0, nullptr);

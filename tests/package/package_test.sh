@@ -30,7 +30,9 @@ for path in ./usr/bin/kalnor ./usr/share/kalnor/kalnor.html \
 done
 if grep -q '^\./usr/local' <<<"$contents"; then fail "the package holds files in /usr/local"; fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in qt6-translations-l10n qt6-qpa-plugins libqt6svg6 fonts-ipafont-gothic; do
+# The SVG plug-ins' package is the one that holds them on this release.
+svg=$(dpkg-query -S '*/qt6/plugins/iconengines/libqsvgicon.so' | cut -d: -f1)
+for p in qt6-translations-l10n qt6-qpa-plugins "$svg" fonts-ipafont-gothic; do
     grep -qw "$p" <<<"$depends" || fail "Depends does not name $p: $depends"
 done
 

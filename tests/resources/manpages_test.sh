@@ -11,8 +11,13 @@ fail() {
     status=1
 }
 
-render() { # PAGE: the page at 80 columns, as man-db formats it for a UTF-8 terminal
-    preconv -e UTF-8 "$1" | groff -ww -mandoc -Tutf8 -rLL=80n -rLT=80n -P-c -P-b -P-u
+# PAGE: the page at 80 columns, as man-db formats it for a UTF-8 terminal (groff measures
+# Japanese characters by the locale, whatever the caller's). Every warning but those of the
+# "break" kind, which groff 1.23 gives for Japanese lines it fills without spaces to stretch: the
+# filling is checked below instead.
+render() {
+    preconv -e UTF-8 "$1" | LC_ALL=C.UTF-8 groff -ww -Wbreak -mandoc -Tutf8 -rLL=80n -rLT=80n \
+        -P-c -P-b -P-u
 }
 
 for page in "$en" "$ja"; do

@@ -80,7 +80,7 @@ TEST_F(HelpTest, OneResizableWindowBroughtBackWhenAskedAgainAndClosedByEsc) {
     // Asked again, minimised or behind another window: the same window, in front.
     QWidget other;
     other.show();
-    QApplication::setActiveWindow(&other);
+    other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     w->showMinimized();
     EXPECT_TRUE(help());

@@ -125,7 +125,7 @@ TEST_F(DateWatchTest, FiresAtTheWallClockMomentThenWaitsForMidnight) {
     ASSERT_TRUE(next);
     const auto midnight =
         std::chrono::system_clock::from_time_t(NextLocalMidnight(std::time(nullptr)));
-    EXPECT_LT(std::chrono::abs(*next - midnight), 1s);
+    EXPECT_LT(std::chrono::abs(next.value_or(decltype(midnight){}) - midnight), 1s);
     EXPECT_FALSE(fired.wait(500));
 
     // A moment already past fires at once.

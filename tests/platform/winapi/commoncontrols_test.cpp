@@ -67,7 +67,7 @@ protected:
     QCalendarWidget* openCalendar(HWND h, Qt::Key key = Qt::Key_F4,
                                   Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         host->show();
-        QApplication::setActiveWindow(host.get());
+        host->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
         EXPECT_EQ(SetFocus(h), h);
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
@@ -356,7 +356,7 @@ TEST_F(CommonControls, NothingIsCreatedBeforeTheClassIsRegistered) {
 TEST_F(CommonControls, SetFocusGivesTheControlTheKeyboard) {
     const HWND h = create(kLongCalendar);
     host->show();
-    QApplication::setActiveWindow(host.get());
+    host->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
     EXPECT_EQ(SetFocus(h), h);
     EXPECT_TRUE(control()->hasFocus());
@@ -398,7 +398,7 @@ TEST_F(CommonControls, TypingFieldsWithOrWithoutTabGivesTheDateTyped) {
         const HWND h = create(kLongCalendar);
         QWidget::setTabOrder(control(), &after);
         host->show();
-        QApplication::setActiveWindow(host.get());
+        host->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
         ASSERT_EQ(SetFocus(h), h);
         control()->setSelectedSection(QDateTimeEdit::YearSection); // as the dialog opens
