@@ -2,6 +2,7 @@
 
 #include "platform/desktop/accessible.h"
 #include "platform/desktop/fonts.h"
+#include "platform/desktop/pictures.h"
 #include "platform/winapi/twips.h"
 
 #include <QEvent>
@@ -46,7 +47,7 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
       picker1(clock), picker2(std::move(clock)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kHizukeCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/hizuke.svg")));
+    setWindowIcon(platform::Picture(QStringLiteral("hizuke")));
     // The pickers size their hosts from this font, so it is set before they are placed.
     setFont(QFont(platform::kGothic, 9));
     twipsPerPixelX_ = platform::TwipsPerPixelX(this);

@@ -2,7 +2,6 @@
 // The date-time picker common control ("SysDateTimePick32") and the window calls that reach it.
 // Controls are QWidgets named by handles; a handle stops naming a window once the control is
 // destroyed, by DestroyWindow or with its host, and no handle is ever given out twice.
-#include <cstddef>
 #include <cstdint>
 
 class QWidget;
@@ -120,10 +119,6 @@ constexpr WPARAM MCSC_TRAILINGTEXT = 5;
 // Registers the picker's window class when dwSize is sizeof(INITCOMMONCONTROLSEX) and dwICC
 // holds ICC_DATE_CLASSES.
 bool InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
-// Forgets the registration, as at program start (for tests of creation before it).
-void ResetCommonControls();
-// How many controls the handle table names (for tests: a destroyed control leaves it).
-std::size_t CommonControlCount();
 
 // Creates a child control of a registered class inside hWndParent (style must hold WS_CHILD).
 // lpParam may point to a platform::Clock that gives the control's first date and time; without

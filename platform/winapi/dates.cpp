@@ -97,10 +97,6 @@ QString Format(const DateTime& d, const QString& pattern) {
     if (pattern == kShortWithWeekday)
         return twoDigits(((d.Year % 100) + 100) % 100) + u'/' + twoDigits(d.Month) + u'/' +
                twoDigits(d.Day) + u' ' + weekdayNames()[WeekdayOf(d)];
-    if (pattern == kLongNumeric)
-        return QStringLiteral("%1/%2/%3")
-            .arg(d.Year, 4, 10, QLatin1Char('0'))
-            .arg(twoDigits(d.Month), twoDigits(d.Day));
     if (pattern == kEra) {
         icu::SimpleDateFormat* f = eraFormatter();
         if (f == nullptr)

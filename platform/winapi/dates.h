@@ -23,7 +23,6 @@ std::optional<DateTime> DateFromText(const QString& text);
 
 // The patterns the program uses, nothing else; Format gives "" for any other pattern.
 inline const QString kShortWithWeekday = QStringLiteral("yy/mm/dd aaaa"); // "26/12/20 日曜日"
-inline const QString kLongNumeric = QStringLiteral("yyyy/mm/dd");         // "2026/12/20"
 // "令和8年12月20日 日曜日" (元年 for the first year of an era)
 inline const QString kEra = QStringLiteral("ggg e年m月d日 aaaa");
 QString Format(const DateTime& d, const QString& pattern);

@@ -4,12 +4,13 @@
 #include "platform/winapi/commoncontrols.h"
 #include "platform/winapi/twips.h"
 
-#include "accessibleevents.h"
+#include "tests/common/svgrenderer.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -263,6 +264,17 @@ protected:
     DateTime now = kNow;
     QPointer<HizukeForm> form;
 };
+
+// The dialog's picture was rendered when the program was built: showing it loads no SVG renderer.
+TEST_F(Dialog, ItsPictureNeedsNoSvgRenderer) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
+    const QIcon icon = form->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : {16, 22, 24, 32, 48})
+        EXPECT_EQ(icon.pixmap(QSize(size, size)).size(), QSize(size, size)) << size;
+    EXPECT_FALSE(kalnor::testing::SvgRendererLoaded());
+}
 
 TEST_F(Dialog, WindowAndLayout) {
     EXPECT_EQ(form->windowTitle(), U("日付計算"));

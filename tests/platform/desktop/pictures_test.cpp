@@ -2,8 +2,9 @@
 // at any other size rendered from the SVG.
 #include "platform/desktop/pictures.h"
 
+#include "tests/common/svgrenderer.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -30,20 +31,13 @@ QImage shown(const QIcon& icon, int size) {
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-bool svgEngineLoaded() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libqsvgicon");
-}
-
 } // namespace
 
 TEST(PicturesTest, BakedSizesShowTheSvgExactlyAndNeedNoSvgEngine) {
     const std::pair<const char*, std::vector<int>> pictures[] = {
-        {"menu", {16, 17, 22, 23, 27, 29, 32, 34}},
-        {"date", {16, 17, 22, 23, 27, 29, 32, 34}},
-        {"paste", {16, 17, 22, 23, 27, 29, 32, 34}},
-        {"copy", {16, 17, 22, 23, 27, 29, 32, 34}},
-        {"kalnor", {16, 22, 24, 32, 48, 64, 128}}};
+        {"menu", {16, 17, 22, 23, 27, 29, 32, 34}},  {"date", {16, 17, 22, 23, 27, 29, 32, 34}},
+        {"paste", {16, 17, 22, 23, 27, 29, 32, 34}}, {"copy", {16, 17, 22, 23, 27, 29, 32, 34}},
+        {"kalnor", {16, 22, 24, 32, 48, 64, 128}},   {"hizuke", {16, 22, 24, 32, 48, 64, 128}}};
     for (const auto& [name, sizes] : pictures) {
         SCOPED_TRACE(name);
         const QIcon icon = Picture(QString::fromLatin1(name));
@@ -58,11 +52,11 @@ TEST(PicturesTest, BakedSizesShowTheSvgExactlyAndNeedNoSvgEngine) {
         // Asking what a size would give (the notification area does) renders nothing.
         EXPECT_EQ(icon.actualSize(QSize(30, 40)), QSize(30, 30));
     }
-    EXPECT_FALSE(svgEngineLoaded());
+    EXPECT_FALSE(kalnor::testing::SvgRendererLoaded());
 
     // Any other size comes from the SVG, as it would without baking.
     EXPECT_EQ(shown(Picture(QStringLiteral("menu")), 41), rendered(QStringLiteral("menu"), 41));
-    EXPECT_TRUE(svgEngineLoaded());
+    EXPECT_TRUE(kalnor::testing::SvgRendererLoaded());
 }
 
 TEST(PicturesTest, DisabledIsDerivedByTheStyleAndUnknownNamesHaveNoPicture) {

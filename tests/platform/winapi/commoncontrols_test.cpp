@@ -1,6 +1,7 @@
 #include "platform/winapi/commoncontrols.h"
 
 #include "platform/winapi/dates.h"
+#include "platform/winapi/handletable.h"
 
 #include "accessibleevents.h"
 
@@ -337,20 +338,40 @@ TEST_F(CommonControls, HandlesNameLiveControlsOnly) {
 
     const HWND second = create(kLongCalendar);
     EXPECT_NE(second, first); // never reused
-    const std::size_t named = CommonControlCount();
+    const std::size_t named = HandleTable::process().size();
     host.reset(); // the host takes its children with it, and they leave the table at once
-    EXPECT_EQ(CommonControlCount(), named - 1);
+    EXPECT_EQ(HandleTable::process().size(), named - 1);
     EXPECT_FALSE(IsWindow(second));
     EXPECT_FALSE(DestroyWindow(second));
 }
 
 TEST_F(CommonControls, NothingIsCreatedBeforeTheClassIsRegistered) {
-    ResetCommonControls();
-    EXPECT_EQ(create(kLongCalendar), 0);
+    HandleTable atStart; // as the program starts, before any registration
+    const auto create = [&] {
+        return atStart.CreateWindowExA(0, "SysDateTimePick32", "", kLongCalendar, 0, 0, 185, 24,
+                                       host.get(), nullptr, nullptr, &clock);
+    };
+    EXPECT_EQ(create(), 0);
     EXPECT_EQ(control(), nullptr);
     const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES};
-    ASSERT_TRUE(InitCommonControlsEx(&icc));
-    EXPECT_NE(create(kLongCalendar), 0);
+    ASSERT_TRUE(atStart.InitCommonControlsEx(&icc));
+    const HWND h = create();
+    EXPECT_NE(h, 0);
+    EXPECT_TRUE(atStart.IsWindow(h));
+}
+
+// A table that goes before the controls it named is not reached by their end.
+TEST_F(CommonControls, AControlMayOutliveItsTable) {
+    {
+        HandleTable table;
+        const INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_DATE_CLASSES};
+        ASSERT_TRUE(table.InitCommonControlsEx(&icc));
+        ASSERT_NE(table.CreateWindowExA(0, "SysDateTimePick32", "", kLongCalendar, 0, 0, 185, 24,
+                                        host.get(), nullptr, nullptr, &clock),
+                  0);
+    }
+    ASSERT_NE(control(), nullptr);
+    host.reset(); // under the address sanitizer, a write to the table gone would stop the test
 }
 
 TEST_F(CommonControls, SetFocusGivesTheControlTheKeyboard) {

@@ -51,8 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{D(2026, 12, 20, 18, 30), "yy/mm/dd aaaa", "26/12/20 日曜日"},
         FormatCase{D(2003, 1, 1), "yy/mm/dd aaaa", "03/01/01 水曜日"},
         FormatCase{D(2000, 2, 29), "yy/mm/dd aaaa", "00/02/29 火曜日"},
-        FormatCase{D(2026, 12, 20, 23, 59, 59), "yyyy/mm/dd", "2026/12/20"},
-        FormatCase{D(1996, 9, 6), "yyyy/mm/dd", "1996/09/06"},
         // no valid date, or a pattern the program does not use
         FormatCase{D(2023, 2, 29), kEra, ""}, FormatCase{D(0, 0, 0), "yy/mm/dd aaaa", ""},
         FormatCase{D(2026, 12, 20), "dd.mm.yyyy", ""}));
@@ -103,8 +101,8 @@ TEST(DateDiffDays, CountsCalendarDays) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(kalnor::platform::DateDiffDays(c.a, c.b), c.days)
-            << kalnor::platform::Format(c.a, "yyyy/mm/dd").toStdString() << " -> "
-            << kalnor::platform::Format(c.b, "yyyy/mm/dd").toStdString();
+            << c.a.Year << '/' << c.a.Month << '/' << c.a.Day << " -> " << c.b.Year << '/'
+            << c.b.Month << '/' << c.b.Day;
 }
 
 TEST(WeekdayOf, SundayIsZero) {
