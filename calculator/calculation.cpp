@@ -4,10 +4,11 @@
 
 #include "calculator/expressioncheck.h"
 #include "calculator/pastetext.h"
+#include "calculator/pseudonumlock.h"
 
 #include "cell/numtextbox.h"
-#include "platform/winapi/keyevents.h"
 #include "platform/numbers/numbers.h"
+#include "platform/winapi/keyevents.h"
 
 #include <QComboBox>
 #include <QLabel>
