@@ -3,13 +3,14 @@
 #include "calculator/form1.h"
 
 #include "calculator/expressioncheck.h"
-#include "calculator/pastetext.h"
 #include "calculator/historymodel.h"
+#include "calculator/pastetext.h"
+#include "calculator/pseudonumlock.h"
 
 #include "cell/numtextbox.h"
 #include "platform/desktop/accessible.h"
-#include "platform/winapi/keyevents.h"
 #include "platform/numbers/numbers.h"
+#include "platform/winapi/keyevents.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
-// The calculator's own checks before anything is evaluated, and the pseudo-NumLock keypad: plain
-// functions of the text and the key, Qt Core only.
+// The calculator's own checks before anything is evaluated: plain functions of the text, Qt Core
+// only.
 #include <QString>
 
 namespace kalnor {
@@ -19,9 +19,5 @@ bool KeyFilterTakes(QChar c);
 // an opening one must follow an operator or another opening one, and no operator may stand before
 // "^", "/", "*" or ")". So a function call ("SIN(1)") fails.
 Check CheckExpression(const QString& expression);
-
-// The right-hand letters as a keypad: the character a typed key becomes ("j" -> "1", "m" -> "0",
-// "0" -> "*"); any other key is returned unchanged.
-short PseudoNumLock(short keyAscii);
 
 } // namespace kalnor

@@ -8,8 +8,8 @@
 #include "datecalc/hizukeform.h"
 #include "platform/desktop/accessible.h"
 #include "platform/desktop/fonts.h"
-#include "platform/winapi/keyevents.h"
 #include "platform/desktop/pictures.h"
+#include "platform/winapi/keyevents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +69,8 @@ QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& 
 
 } // namespace
 
-Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent)
+Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent,
+             std::chrono::milliseconds caretRestAfter)
     : QWidget(parent), ws_(ws), clock_(std::move(clock)) {
     platform::ExposeAsFrame(this);
     setWindowTitle(kCaption);
@@ -81,6 +82,7 @@ Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent)
            (kFormHeightTwips - platform::kFrameHeightTwips) / twipsPerPixelY_);
     MoveTwips(kDesignLeft, kDesignTop);
     buildControls();
+    caretRest = new platform::CaretRest(caretRestAfter, this);
     buildMenu();
     Form_Resize();
 }
@@ -227,7 +229,6 @@ void Form1::buildControls() {
     // The date changes at midnight, or when the clock or the time zone does.
     dateWatch = new platform::DateWatch(this);
     connect(dateWatch, &platform::DateWatch::DateMayHaveChanged, this, &Form1::updateDate);
-    caretRest = new platform::CaretRest(platform::kCaretRestAfter, this);
 
     Text1->raise();
 }

@@ -8,8 +8,8 @@
 // ending the program) go through the WindowSystem the window is given.
 #include "evaluator/evaluator.h"
 #include "platform/desktop/caretrest.h"
-#include "platform/winapi/dates.h"
 #include "platform/os/datewatch.h"
+#include "platform/winapi/dates.h"
 #include "platform/winapi/twips.h"
 #include "platform/winapi/windowsystem.h"
 
@@ -59,7 +59,8 @@ enum class CloseReason {
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent = nullptr);
+    Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent = nullptr,
+          std::chrono::milliseconds caretRestAfter = platform::kCaretRestAfter);
     ~Form1() override;
 
     // Start-up. False when the program must end at once (another copy runs).
@@ -109,7 +110,6 @@ public:
     void PasteExpression();
     void IniRead();
     void IniWrite();
-    QString SettingsPath();
 
     // Handlers.
     void Form_Resize();

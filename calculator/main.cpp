@@ -1,11 +1,12 @@
 // kalnor: the program starts by loading its main window.
 #include "calculator/form1.h"
 #include "kalnor/buildinfo.h"
-#include "platform/os/endsignals.h"
 #include "platform/desktop/fonts.h"
-#include "platform/os/instancelock.h"
 #include "platform/desktop/qtwindowsystem.h"
 #include "platform/desktop/translations.h"
+#include "platform/os/endsignals.h"
+#include "platform/os/processsetup.h"
+#include "platform/os/quietnotices.h"
 
 #include <QApplication>
 #include <QFont>
@@ -15,23 +16,6 @@
 #include <functional>
 
 namespace {
-
-// Sets a variable of the environment unless it is set already.
-void SetDefault(const char* name, const char* value) {
-    if (!qEnvironmentVariableIsSet(name))
-        qputenv(name, value);
-}
-
-// On a Wayland session a window can neither place itself nor stay in front, which would lose
-// the saved position and the in-front option. Run through XWayland when it is there, unless the
-// user has chosen a platform.
-void PreferX11OnWayland() {
-    const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    const bool xwayland = std::getenv("DISPLAY") != nullptr;
-    const bool chosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
-    if (wayland && xwayland && !chosen)
-        SetDefault("QT_QPA_PLATFORM", "xcb");
-}
 
 // The session manager's "die" (the session really ends) reaches the program as the
 // application's Quit event. Qt would close the windows one by one, and a resident window only
@@ -51,19 +35,11 @@ protected:
     }
 };
 
-// A repaint through X shared memory waits for the server first (a round trip that wakes both of
-// Qt's threads), which makes a blinking caret cost five wake-ups a second. For a window this small
-// sending the pixels costs less and wakes nothing.
-void PaintWithoutSharedMemory() {
-    SetDefault("QT_XCB_NO_MITSHM", "1");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    PreferX11OnWayland();
+    kalnor::platform::PrepareProcess();
     kalnor::platform::QuietRuntimeFolderNotices();
-    PaintWithoutSharedMemory();
     Application app(argc, argv);
     kalnor::platform::InstallQtJapanese(app);
     QApplication::setApplicationName(QStringLiteral("kalnor"));

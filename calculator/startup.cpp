@@ -92,10 +92,6 @@ bool Form1::Form_Load() {
     return true;
 }
 
-QString Form1::SettingsPath() {
-    return placeOf(ws_).write;
-}
-
 void Form1::centre() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QPoint c = platform::CentredTwips(screen.width(), screen.height(), WidthTwips(),
@@ -118,7 +114,8 @@ IniSettings Form1::currentSettings() const {
 
 void Form1::IniRead() {
     IniSettings s = currentSettings();
-    if (ReadSettingsFile(placeOf(ws_).read, s)) {
+    const QString path = placeOf(ws_).read;
+    if (FileExists(path) && ReadSettingsFile(path, s)) {
         mnu21->setChecked(s.mnu21);
         mnu22->setChecked(s.mnu22);
         mnu23->setChecked(s.mnu23);
@@ -176,7 +173,7 @@ void Form1::IniWrite() {
     saveTimer_->stop();
     const IniSettings s = settingsToWrite();
     removeLeftoversOfKilledWrites(ws_);
-    const QString path = SettingsPath();
+    const QString path = placeOf(ws_).write;
     if (!WriteSettingsFile(path, s)) {
         std::fputs(kCannotSave.arg(path).toLocal8Bit().constData(), stderr);
         return;

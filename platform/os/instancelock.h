@@ -26,12 +26,6 @@ QString RuntimeFolder();
 // folder of this user's, or cannot be made.
 QString PrivateLockFolder(bool make);
 
-// Qt asks for the runtime folder itself while the application starts, and complains on stderr
-// when there is none or it is not as it likes (a root shell, ssh). This program keeps its lock
-// elsewhere then, so those complaints are dropped; every other message passes. Call before the
-// application object is made.
-void QuietRuntimeFolderNotices();
-
 class InstanceLock {
 public:
     enum class Claim {

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -38,7 +39,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -67,8 +68,10 @@ protected:
     }
 
     // A window as the program creates it; started runs the start-up sequence.
-    Form1& make(bool started = true) {
-        form = std::make_unique<Form1>(ws, [this] { return today; });
+    Form1& make(bool started = true,
+                std::chrono::milliseconds caretRest = kalnor::platform::kCaretRestAfter) {
+        form = std::make_unique<Form1>(
+            ws, [this] { return today; }, nullptr, caretRest);
         if (started) {
             EXPECT_TRUE(form->Form_Load());
         }
@@ -1142,10 +1145,25 @@ TEST_F(Form1Test, DateIsCheckedWhenTheWatchFiresAndWhenShownOrActivated) {
     EXPECT_EQ(f.Label2->text(), QStringLiteral("27/01/07 木曜日"));
 }
 
-TEST_F(Form1Test, CaretRestsAfterTenSecondsWithoutInput) {
-    Form1& f = make();
-    EXPECT_EQ(f.caretRest->restAfter(), std::chrono::seconds(10));
-    EXPECT_FALSE(f.caretRest->isResting());
+TEST_F(Form1Test, TheExpressionBoxCaretRestsWithoutInputAndBlinksAgainOnAKey) {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int desktopFlashTime = hints->cursorFlashTime();
+    hints->setCursorFlashTime(200);
+    {
+        Form1& f = make(true, std::chrono::milliseconds(300));
+        activate();
+        f.Text1->setFocus();
+        EXPECT_FALSE(f.caretRest->isResting());
+        EXPECT_EQ(hints->cursorFlashTime(), 200);
+        // The steady caret is the application's flash time of 0.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, 5'000));
+        EXPECT_TRUE(f.caretRest->isResting());
+        QTest::keyClick(f.Text1, Qt::Key_1);
+        EXPECT_FALSE(f.caretRest->isResting());
+        EXPECT_EQ(hints->cursorFlashTime(), 200);
+        EXPECT_EQ(f.Text1->text(), QStringLiteral("1"));
+    }
+    hints->setCursorFlashTime(desktopFlashTime);
 }
 
 TEST_F(Form1Test, SettingsRoundTripThroughTheWindow) {

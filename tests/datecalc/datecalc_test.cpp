@@ -4,6 +4,7 @@
 #include "platform/winapi/commoncontrols.h"
 #include "platform/winapi/twips.h"
 
+#include "accessibleevents.h"
 #include "tests/common/svgrenderer.h"
 
 #include <QAccessible>

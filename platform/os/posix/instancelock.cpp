@@ -73,24 +73,7 @@ void release(int& fd) {
     ::_exit(EXIT_FAILURE);
 }
 
-QtMessageHandler previousHandler = nullptr;
-
-void dropRuntimeFolderNotices(QtMsgType type, const QMessageLogContext& context,
-                              const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: ")) &&
-        (message.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
-         message.contains(QLatin1String("runtime directory"))))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
 } // namespace
-
-void QuietRuntimeFolderNotices() {
-    if (!previousHandler)
-        previousHandler = qInstallMessageHandler(dropRuntimeFolderNotices);
-}
 
 QString RuntimeFolder() {
     const QByteArray dir = qgetenv("XDG_RUNTIME_DIR");

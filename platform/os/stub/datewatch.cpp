@@ -1,29 +1,27 @@
-// Portable Qt only: a timer to the next local midnight. Clock changes and resumes are not seen.
 #include "platform/os/datewatch.h"
 
 #include <QDateTime>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 
 namespace kalnor::platform {
 
+// A plain timer to the next local midnight: it counts the time awake, so a suspend, a clock
+// change or a new time zone is noticed only when it fires.
+
 std::time_t NextLocalMidnight(std::time_t t) {
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(t);
-    const QDateTime next = now.date().addDays(1).startOfDay();
-    return static_cast<std::time_t>(next.toSecsSinceEpoch());
+    // startOfDay is the day's first moment where an offset change skips its midnight.
+    const QDate today = QDateTime::fromSecsSinceEpoch(t).date();
+    return static_cast<std::time_t>(today.addDays(1).startOfDay().toSecsSinceEpoch());
 }
 
-DateWatch::DateWatch(QObject* parent, const QString& zoneFile)
-    : QObject(parent), zoneFolder_(QFileInfo(zoneFile).absolutePath()) {
-    fallback_ = new QTimer(this);
+DateWatch::DateWatch(QObject* parent, const QString& /*zoneFile*/)
+    : QObject(parent), fallback_(new QTimer(this)) {
     fallback_->setSingleShot(true);
+    fallback_->setTimerType(Qt::PreciseTimer); // a coarse timer may fire before midnight
     connect(fallback_, &QTimer::timeout, this, &DateWatch::fired);
-    zone_ = new QFileSystemWatcher(this);
-    connect(zone_, &QFileSystemWatcher::directoryChanged, this, &DateWatch::fired);
 }
 
 DateWatch::~DateWatch() = default;
@@ -33,8 +31,6 @@ void DateWatch::start() {
 }
 
 void DateWatch::startUntil(std::chrono::system_clock::time_point when) {
-    if (!active_ && QFileInfo(zoneFolder_).isDir())
-        zone_->addPath(zoneFolder_);
     active_ = true;
     arm(when);
 }
@@ -42,8 +38,6 @@ void DateWatch::startUntil(std::chrono::system_clock::time_point when) {
 void DateWatch::stop() {
     active_ = false;
     disarm();
-    if (!zone_->directories().isEmpty())
-        zone_->removePaths(zone_->directories());
 }
 
 std::optional<std::chrono::system_clock::time_point> DateWatch::nextFiring() const {
@@ -54,8 +48,8 @@ std::optional<std::chrono::system_clock::time_point> DateWatch::nextFiring() con
 
 void DateWatch::arm(std::chrono::system_clock::time_point when) {
     using namespace std::chrono;
-    const auto left = duration_cast<milliseconds>(when - system_clock::now());
-    fallback_->start(static_cast<int>(std::max<milliseconds::rep>(0, left.count())));
+    const auto left = duration_cast<milliseconds>(when - system_clock::now()).count();
+    fallback_->start(static_cast<int>(std::clamp<milliseconds::rep>(left, 0, INT_MAX)));
 }
 
 void DateWatch::disarm() {

@@ -1,12 +1,10 @@
-// No end signals to watch in this backend.
 #include "platform/os/endsignals.h"
 
 namespace kalnor::platform {
 
+// No end signals here: the session's end reaches the program through Qt alone.
 EndSignals::EndSignals(QObject* parent) : QObject(parent) {}
 
 EndSignals::~EndSignals() = default;
-
-void EndSignals::readPipe() {}
 
 } // namespace kalnor::platform
