@@ -265,7 +265,7 @@ TEST_F(SettingsFileTest, FileExistsFindsAnyEntry) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
     ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling")));
     for (const char* name : {"file", "folder", "dangling"})
-        EXPECT_TRUE(kalnor::FileExists(dir.filePath(name))) << name;
+        EXPECT_TRUE(kalnor::FileExists(dir.filePath(QString::fromUtf8(name)))) << name;
     EXPECT_FALSE(kalnor::FileExists(dir.filePath("nowhere")));
     EXPECT_FALSE(kalnor::FileExists(QString()));
 }
@@ -638,11 +638,11 @@ TEST(SettingsPlace, LeftoverTemporariesOfOursGo) {
         true,
         [](Tree& t) {
             for (const char* name : {"kalnor.ini.a1B2c3", "kalnor.ini.ZZZZZZ"})
-                t.file(QStringLiteral("bin/") + name, "partial");
+                t.file(QStringLiteral("bin/") + QString::fromUtf8(name), "partial");
             t.file("bin/kalnor.ini.Other1", "x", 0644, false); // another user's
             for (const char* name : {"kalnor.ini.a1B2c", "kalnor.ini.a1B2c3d", "kalnor.ini.a1-2c3",
                                      "kalnor.ini.bak", "other.ini.a1B2c3"})
-                t.file(QStringLiteral("bin/") + name, "keep");
+                t.file(QStringLiteral("bin/") + QString::fromUtf8(name), "keep");
             t.folder("bin/kalnor.ini.Dir123");
             t.file("bin/kalnor.ini");
             // Beside the file a link of ours leads to.

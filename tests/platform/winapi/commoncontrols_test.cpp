@@ -467,7 +467,7 @@ TEST_F(CommonControls, CalendarTitleReadsYearThenMonth) {
         QTest::mouseClick(year, Qt::LeftButton);
         ASSERT_TRUE(yearEdit->isVisible());
         yearEdit->selectAll();
-        QTest::keyClicks(yearEdit, typed);
+        QTest::keyClicks(yearEdit, QString::fromUtf8(typed));
         QTest::keyClick(yearEdit, Qt::Key_Return);
         EXPECT_EQ(calendar->yearShown(), 2030);
         EXPECT_EQ(year->text(), "2030年");

@@ -74,8 +74,9 @@ TEST(FormatDeathTest, EraDateIgnoresTheProcessTimeZone) {
             {
                 setenv("TZ", zone, 1);
                 tzset();
-                const bool same = kalnor::platform::Format(D(2019, 5, 1), kEra) ==
-                                  QString::fromUtf8("令和元年5月1日 水曜日");
+                const bool same =
+                    kalnor::platform::Format(D(2019, 5, 1), QString::fromUtf8(kEra)) ==
+                    QString::fromUtf8("令和元年5月1日 水曜日");
                 std::exit(same ? 0 : 1);
             },
             testing::ExitedWithCode(0), "")
@@ -120,7 +121,7 @@ TEST(DateFromText, ReadsDateAndTime) {
 TEST(DateFromText, RejectsWhatIsNoDate) {
     for (const char* text : {"", "0/0/0 0:0:0", "2023/2/29 0:0:0", "2026/13/1", "2026/12/20 24:0:0",
                              "2026/12/20 12:60:0", "2026-12-20", "2026/12/20 1:2", "abc"})
-        EXPECT_FALSE(kalnor::platform::DateFromText(text).has_value()) << text;
+        EXPECT_FALSE(kalnor::platform::DateFromText(QString::fromUtf8(text)).has_value()) << text;
 }
 
 TEST(SystemClock, ReturnsAValidDateTime) {
