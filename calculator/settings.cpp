@@ -1,8 +1,8 @@
 #include "calculator/settings.h"
 #include "kalnor/buildinfo.h"
 
-#include "platform/os/files.h"
 #include "platform/numbers/numbers.h"
+#include "platform/os/files.h"
 #include "platform/os/places.h"
 
 #include <QByteArray>
@@ -166,7 +166,8 @@ bool IsInstalledCopy(const QString& exeDir, const QStringList& installBinDirs) {
         if (!bin.isEmpty() && same(exeDir, bin))
             return true;
     }
-    const QString dataFolder = QDir(exeDir).filePath(QString::fromUtf8(buildinfo::kDataFolderFromBin));
+    const QString dataFolder =
+        QDir(exeDir).filePath(QString::fromUtf8(buildinfo::kDataFolderFromBin));
     return QFileInfo(QDir(dataFolder).filePath(QStringLiteral("kalnor.html"))).isFile();
 }
 

@@ -1,6 +1,6 @@
 // Build tool: renders SVG pictures at given sizes into a C++ source of premultiplied ARGB pixels
-// (see platform/desktop/pictures.h). Rendered as the SVG icon engine renders them, so that a baked size
-// shows exactly what the SVG would.
+// (see platform/desktop/pictures.h). Rendered as the SVG icon engine renders them, so that a baked
+// size shows exactly what the SVG would.
 //   kalnor_bakepictures OUTPUT.cpp NAME=SIZE,SIZE,...=FILE.svg ...
 //   kalnor_bakepictures --ico OUTPUT.ico SIZE,SIZE,... FILE.svg   (a Windows icon of PNG images)
 #include <QBuffer>

@@ -2,9 +2,9 @@
 #include "kalnor/buildinfo.h"
 
 #include "platform/desktop/helpwindow.h"
-#include "platform/winapi/twips.h"
 #include "platform/os/places.h"
 #include "platform/os/traywatch.h"
+#include "platform/winapi/twips.h"
 
 #include <QApplication>
 #include <QClipboard>

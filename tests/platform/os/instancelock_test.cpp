@@ -1,7 +1,7 @@
 // The single-instance lock: who wins, what counts as a lock of a running copy, and where the
 // lock goes when the runtime folder is missing, unusable or takes no lock.
-#include "platform/os/instancelock.h"
 #include "platform/desktop/qtwindowsystem.h"
+#include "platform/os/instancelock.h"
 #include "tests/common/filesizelimit.h"
 #include "tests/common/runas.h"
 
