@@ -9,6 +9,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/xserver.sh
+. "$here/xserver.sh"
 binary=$1
 help=$2
 case_name=$3
@@ -39,31 +41,10 @@ cp "$binary" "$work/bin/kalnor"
 cp "$help" "$work/bin/kalnor.html"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/runtime
 export ASAN_OPTIONS=detect_leaks=0
-# A UTF-8 locale whatever the caller's (none at all, or C): the window titles are Japanese, and
-# Qt warns on stderr under a locale that is not UTF-8. C.UTF-8 is on every Debian system.
-export LC_ALL=C.UTF-8
-unset LANGUAGE
 # Never the desktop's own session manager or compositor.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
 
-# A display number the server picks itself, so that parallel runs never collide, and a cookie of
-# our own, so that no program of another run that outlived its server can reach this one (the
-# server takes every cookie in its file, whatever display the entry names).
-export XAUTHORITY=$work/xauthority
-cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -auth "$XAUTHORITY" -screen 0 1280x800x24 -nolisten tcp -noreset \
-    >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display=
-for _ in $(seq 100); do
-    read -r -t 0.1 -u "$fd" display || true
-    [ -n "$display" ] && break
-done
-[ -n "$display" ] || fail "Xvfb did not start"
-export DISPLAY=:$display
-xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+start_x_server
 
 # A window manager, as on a desktop: it decides focus and stacking, and honours the in-front state.
 # It runs the start-up command once it has taken on the screen and handles events: a window mapped

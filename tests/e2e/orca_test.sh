@@ -7,6 +7,8 @@
 set -euo pipefail
 
 binary=$1
+# shellcheck source=tests/e2e/xserver.sh
+. "$(cd "$(dirname "$0")" && pwd)/xserver.sh"
 skip() {
     echo "SKIP (orca): $*"
     exit 77
@@ -66,21 +68,7 @@ export XDG_RUNTIME_DIR=$work/runtime XDG_CACHE_HOME=$work/home/.cache
 export ASAN_OPTIONS=detect_leaks=0
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER AT_SPI_BUS_ADDRESS
 
-export XAUTHORITY=$work/xauthority
-cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -auth "$XAUTHORITY" -screen 0 1280x800x24 -nolisten tcp -noreset \
-    >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display=
-for _ in $(seq 100); do
-    read -r -t 0.1 -u "$fd" display || true
-    [ -n "$display" ] && break
-done
-[ -n "$display" ] || fail "Xvfb did not start"
-export DISPLAY=:$display
-xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+start_x_server
 
 wait_for() { # COMMAND SECONDS
     local i
