@@ -1,5 +1,6 @@
 // SIGTERM and SIGHUP arrive in the event loop as a signal of the watcher, and only while it exists.
 #include "platform/os/endsignals.h"
+#include "tests/common/childprocess.h"
 
 #include <QSignalSpy>
 
@@ -41,38 +42,15 @@ TEST(EndSignals, TermAndHangUpArriveInTheEventLoopOnce) {
 // Without a descriptor left for the pipe, the signals keep their default action and the user is
 // told that they end the program unsaved. In a child whose descriptor limit is reached.
 TEST(EndSignals, WithoutDescriptorsItSaysSoAndLeavesTheDefaults) {
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(err[1], 2);
-        close(err[0]);
-        close(err[1]);
+    const kalnor::testing::ChildOutcome child = kalnor::testing::RunInChild([] {
         // Once with descriptors first: the sanitizers' own checks of the class need one.
         { kalnor::platform::EndSignals warm; }
-        const int lowest = dup(0);
-        close(lowest);
-        const rlimit none = {static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
-        setrlimit(RLIMIT_NOFILE, &none);
-        bool defaults = false;
-        {
-            kalnor::platform::EndSignals watcher;
-            defaults = currentAction(SIGTERM) == SIG_DFL && currentAction(SIGHUP) == SIG_DFL;
-        }
-        std::_Exit(defaults ? 0 : 1);
-    }
-    close(err[1]);
-    std::string said;
-    char buf[256];
-    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
-        said.append(buf, static_cast<std::size_t>(n));
-    close(err[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(said, kalnor::platform::kNoEndSignalsNotice);
+        kalnor::testing::LimitDescriptors(0);
+        kalnor::platform::EndSignals watcher;
+        return currentAction(SIGTERM) == SIG_DFL && currentAction(SIGHUP) == SIG_DFL ? 0 : 1;
+    });
+    EXPECT_TRUE(child.exited && child.status == 0) << child.status;
+    EXPECT_EQ(child.said, kalnor::platform::kNoEndSignalsNotice);
 }
 
 } // namespace

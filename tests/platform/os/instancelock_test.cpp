@@ -2,6 +2,7 @@
 // lock goes when the runtime folder is missing, unusable or takes no lock.
 #include "platform/desktop/qtwindowsystem.h"
 #include "platform/os/instancelock.h"
+#include "tests/common/childprocess.h"
 #include "tests/common/filesizelimit.h"
 #include "tests/common/runas.h"
 
@@ -408,35 +409,15 @@ TEST(InstanceLock, OutOfDescriptorsEndsTheStartAndSaysSo) {
         EnvVar runtime("XDG_RUNTIME_DIR", c.runtime
                                               ? std::optional<QByteArray>(f.runtimePath().toUtf8())
                                               : std::nullopt);
-        int err[2];
-        ASSERT_EQ(pipe(err), 0);
-        std::fflush(stderr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(err[1], 2);
-            close(err[0]);
-            close(err[1]);
-            const int lowest = dup(0);
-            close(lowest);
-            const rlimit few = {static_cast<rlim_t>(lowest + c.spare),
-                                static_cast<rlim_t>(lowest + c.spare)};
-            setrlimit(RLIMIT_NOFILE, &few);
+        const kalnor::testing::ChildOutcome child = kalnor::testing::RunInChild([&c] {
+            kalnor::testing::LimitDescriptors(c.spare);
             InstanceLock lock;
             const Claim claim = lock.claim();
-            std::_Exit(claim == Claim::Held ? 10 : claim == Claim::NoLock ? 11 : 12);
-        }
-        close(err[1]);
-        std::string said;
-        char buf[256];
-        for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
-            said.append(buf, static_cast<std::size_t>(n));
-        close(err[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(said, kalnor::platform::kOutOfDescriptorsNotice);
+            return claim == Claim::Held ? 10 : claim == Claim::NoLock ? 11 : 12;
+        });
+        ASSERT_TRUE(child.exited);
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.said, kalnor::platform::kOutOfDescriptorsNotice);
     }
 }
 
