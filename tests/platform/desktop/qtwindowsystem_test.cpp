@@ -143,7 +143,7 @@ struct MessageRecorder : QObject {
 TEST(UserConfigPath, IsTheAbsoluteXdgConfigHomeElseTheHomeConfigFolder) {
     const QByteArray old = qgetenv("XDG_CONFIG_HOME");
     const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QString home = QDir::homePath() + QStringLiteral("/.config/kalnor");
+    const QString home = QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config/kalnor"));
     const std::pair<const char*, QString> rows[] = {
         {"/tmp/conf", QStringLiteral("/tmp/conf/kalnor")},
         {"/tmp/conf/", QStringLiteral("/tmp/conf/kalnor")},
