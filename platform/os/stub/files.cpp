@@ -9,6 +9,24 @@
 
 namespace kalnor::platform {
 
+std::optional<QByteArray> ReadSmallFile(const QString& path, qsizetype maxBytes) {
+    // Checked by name only, so a pipe swapped in between may still be waited on.
+    const QFileInfo fi(path);
+    if (!fi.isFile() || fi.size() > maxBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data = file.read(maxBytes + 1);
+    if (data.size() > maxBytes)
+        return std::nullopt;
+    return data;
+}
+
+bool MakeFolders(const QString& path) {
+    return QDir().mkpath(path);
+}
+
 std::optional<QByteArray> WritableTarget(const QString& path) {
     const QFileInfo fi(QFileInfo(path).absoluteFilePath());
     if (fi.isSymLink())

@@ -1,5 +1,5 @@
 // Portable Qt only: a QLockFile in the temporary folder, taken over when the copy it names is
-// gone.
+// gone. A new port replaces this with the system's own lock on a file that stays.
 #include "platform/os/instancelock.h"
 
 #include <QDir>
@@ -8,6 +8,10 @@
 #include <cstdio>
 
 namespace kalnor::platform {
+
+struct InstanceLock::Held {
+    std::unique_ptr<QLockFile> file;
+};
 
 void QuietRuntimeFolderNotices() {}
 
@@ -36,7 +40,8 @@ InstanceLock::Claim InstanceLock::claim() {
         auto lock = std::make_unique<QLockFile>(path);
         lock->setStaleLockTime(0);
         if (lock->tryLock(0)) {
-            lock_ = std::move(lock);
+            held_ = std::make_unique<Held>();
+            held_->file = std::move(lock);
             lockPath_ = path;
             return claim_ = Claim::Held;
         }
