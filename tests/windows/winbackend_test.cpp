@@ -11,6 +11,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -203,10 +204,17 @@ TEST_F(WinLock, OfCopiesStartedAtOnceExactlyOneRuns) {
         for (auto& c : copies) {
             ASSERT_TRUE(c->waitForStarted(10000));
             // The holder says "ready" and stays; the others end with 2 (another copy runs).
-            if (c->waitForFinished(3000))
-                refused += c->exitCode() == 2 ? 1 : 0;
-            else
-                running += c->readAllStandardOutput().startsWith("ready") ? 1 : 0;
+            QByteArray said;
+            QDeadlineTimer limit(20000);
+            while (c->state() != QProcess::NotRunning && !said.startsWith("ready") &&
+                   !limit.hasExpired()) {
+                c->waitForReadyRead(100);
+                said += c->readAllStandardOutput();
+            }
+            if (said.startsWith("ready"))
+                ++running;
+            else if (c->state() == QProcess::NotRunning && c->exitCode() == 2)
+                ++refused;
         }
         EXPECT_EQ(running, 1) << "round " << round;
         EXPECT_EQ(refused, 5) << "round " << round;
