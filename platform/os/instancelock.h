@@ -3,7 +3,10 @@
 // folder or, where there is none (a root shell, ssh) or no lock can be made there (read-only), in
 // a private per-user folder. Whoever holds the lock is the running copy; it goes with the process
 // however that ends, and the file is never removed, so a lock left by a killed copy is no lock.
+// On Windows the file is in %LOCALAPPDATA%\kalnor, locked with LockFileEx.
 #include <QString>
+
+#include <memory>
 
 namespace kalnor::platform {
 
@@ -46,14 +49,14 @@ public:
     // by, a copy started without a runtime folder. When no descriptor is left to check the lock
     // with, it says so (kOutOfDescriptorsNotice) and ends the process with status 1.
     Claim claim();
-    bool held() const { return runtimeFd_ >= 0 || privateFd_ >= 0; }
+    bool held() const { return held_ != nullptr; }
     QString lockFilePath() const { return lockPath_; } // the runtime lock, else the private one
 
 private:
     bool decided_ = false;
     Claim claim_ = Claim::NoLock;
-    int runtimeFd_ = -1;
-    int privateFd_ = -1;
+    struct Held; // the open lock files, as the operating system's backend keeps them
+    std::unique_ptr<Held> held_; // only while a lock is held
     QString lockPath_;
 };
 

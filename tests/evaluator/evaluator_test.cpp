@@ -86,6 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"=24/4/2", N(24.0 / 4 / 2), false}, Case{"=2*-3", N(-6), false},
         Case{"=-(1+2)*-2", N(6), false}, Case{"=1.5d2", N(150), false},
         Case{" =1", CellValue::Text(" =1"), false}, Case{"=1)+(2", N(1), false},
+        // powers as a correctly rounded pow gives them, on every platform
+        Case{"=10^-201", N(1e-201), false}, Case{"=10^300", N(1e300), false},
+        Case{"=3^-100", N(0x1.6afb1df2eff89p-159), false},
         // blanks and control bytes are skipped everywhere
         Case{"=  s q r ( 1 6 )\t*\n2", N(8), false}, Case{std::string("=1\0+2", 5), N(3), false},
         Case{"=1\x01\x1f"

@@ -1,7 +1,8 @@
 // The Windows backends: the settings file replaced whole or not at all even when its writer is
 // killed, a read-only file left alone, leftover temporaries removed, the settings place of a
-// portable and an installed copy, the single-instance lock that no killed copy can jam, and the
-// date watch woken by the system's clock and resume broadcasts.
+// portable and an installed copy, the single-instance lock that no killed copy can jam and that
+// only one of many copies started at once takes, only small regular files read, and the date
+// watch woken by the system's clock and resume broadcasts.
 #include "calculator/settings.h"
 #include "platform/os/datewatch.h"
 #include "platform/os/files.h"
@@ -10,8 +11,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,6 +25,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -149,22 +155,31 @@ protected:
 };
 
 TEST_F(WinLock, ARunningCopyHoldsItAndAKilledOneJamsNothing) {
-    QProcess copy;
-    startHelper(copy, {QStringLiteral("lock")});
-    {
-        InstanceLock second;
-        EXPECT_EQ(second.claim(), Claim::OtherCopy);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QProcess copy;
+        startHelper(copy, {QStringLiteral("lock")});
+        {
+            InstanceLock second; // a second start while the first runs
+            EXPECT_EQ(second.claim(), Claim::OtherCopy);
+            EXPECT_FALSE(second.held());
+        }
+        // The running copy's file is never removed, by it or by anyone else while it is held.
+        EXPECT_FALSE(QFile::remove(lockPath()));
+        copy.kill(); // TerminateProcess: the system frees the lock
+        ASSERT_TRUE(copy.waitForFinished(10000));
+        ASSERT_TRUE(QFile::exists(lockPath())); // the killed copy left its file
+        InstanceLock next;
+        EXPECT_EQ(next.claim(), Claim::Held);
+        EXPECT_TRUE(next.held());
+        EXPECT_EQ(QDir::fromNativeSeparators(next.lockFilePath()), lockPath());
     }
-    copy.kill();
-    ASSERT_TRUE(copy.waitForFinished(10000));
-    ASSERT_TRUE(QFile::exists(lockPath())); // the killed copy left its file
-    InstanceLock next;
-    EXPECT_EQ(next.claim(), Claim::Held);
-    EXPECT_TRUE(next.held());
+    EXPECT_TRUE(QFile::exists(lockPath())); // nor by a copy that ends
 }
 
-TEST_F(WinLock, AGarbledOrEmptyLockFileIsTakenOver) {
-    for (const QByteArray& junk : {QByteArray(), QByteArray("not a lock\n\xff\xfe")}) {
+TEST_F(WinLock, WhatTheFileHoldsDoesNotMatter) {
+    for (const QByteArray& junk :
+         {QByteArray(), QByteArray("not a lock\n\xff\xfe"), QByteArray("4294967295\r\n")}) {
         {
             QFile f(lockPath());
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -175,6 +190,95 @@ TEST_F(WinLock, AGarbledOrEmptyLockFileIsTakenOver) {
         InstanceLock other; // this copy holds it now
         EXPECT_EQ(other.claim(), Claim::OtherCopy);
     }
+}
+
+// Many copies started at once: exactly one holds the lock.
+TEST_F(WinLock, OfCopiesStartedAtOnceExactlyOneRuns) {
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<QProcess>> copies;
+        for (int i = 0; i < 6; ++i) {
+            copies.push_back(std::make_unique<QProcess>());
+            copies.back()->start(helper(), {QStringLiteral("lock")});
+        }
+        int running = 0, refused = 0;
+        for (auto& c : copies) {
+            ASSERT_TRUE(c->waitForStarted(10000));
+            // The holder says "ready" and stays; the others end with 2 (another copy runs).
+            QByteArray said;
+            QDeadlineTimer limit(20000);
+            while (c->state() != QProcess::NotRunning && !said.startsWith("ready") &&
+                   !limit.hasExpired()) {
+                c->waitForReadyRead(100);
+                said += c->readAllStandardOutput();
+            }
+            if (said.startsWith("ready"))
+                ++running;
+            else if (c->state() == QProcess::NotRunning && c->exitCode() == 2)
+                ++refused;
+        }
+        EXPECT_EQ(running, 1) << "round " << round;
+        EXPECT_EQ(refused, 5) << "round " << round;
+        for (auto& c : copies) {
+            c->kill();
+            c->waitForFinished(10000);
+        }
+    }
+}
+
+TEST(WinFiles, OnlyASmallRegularFileIsRead) {
+    using kalnor::platform::ReadSmallFile;
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.ini"));
+    {
+        QFile f(small);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Top       =1\r\n");
+    }
+    EXPECT_EQ(ReadSmallFile(small, 64), QByteArray("Top       =1\r\n"));
+    EXPECT_EQ(ReadSmallFile(small, 14), QByteArray("Top       =1\r\n"));
+    EXPECT_FALSE(ReadSmallFile(small, 13).has_value());
+    EXPECT_FALSE(ReadSmallFile(dir.path(), 64).has_value()); // a folder
+    EXPECT_FALSE(ReadSmallFile(dir.filePath(QStringLiteral("none")), 64).has_value());
+    EXPECT_FALSE(ReadSmallFile(QStringLiteral("NUL"), 64).has_value()); // a device
+
+    // A huge file (sparse, 10 GB) is refused without being read.
+    const QString huge = dir.filePath(QStringLiteral("huge.ini"));
+    {
+        const std::wstring w = QDir::toNativeSeparators(huge).toStdWString();
+        const HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD ignored = 0;
+        DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+        LARGE_INTEGER size{};
+        size.QuadPart = 10LL << 30;
+        EXPECT_TRUE(SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+        CloseHandle(h);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ReadSmallFile(huge, 64 * 1024).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // A named pipe whose server never writes: refused, not waited on.
+    const std::wstring pipe = L"\\\\.\\pipe\\kalnor-test-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE server =
+        CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(ReadSmallFile(QString::fromStdWString(pipe), 64).has_value());
+    CloseHandle(server);
+}
+
+TEST(WinFiles, MakeFoldersMakesTheWholePath) {
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(QStringLiteral("a/b/c"));
+    EXPECT_TRUE(kalnor::platform::MakeFolders(deep));
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_TRUE(kalnor::platform::MakeFolders(deep)); // already there
+    {
+        QFile f(dir.filePath(QStringLiteral("file")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(kalnor::platform::MakeFolders(dir.filePath(QStringLiteral("file/sub"))));
 }
 
 // The system's broadcasts, as Qt's windows pass them to the native event filters.

@@ -12,6 +12,21 @@
 #include <unistd.h>
 
 namespace kalnor::platform {
+
+struct InstanceLock::Held {
+    int runtimeFd = -1;
+    int privateFd = -1;
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+        for (const int fd : {runtimeFd, privateFd}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+};
+
 namespace {
 
 enum class Outcome { Held, OtherCopy, CannotLock, OutOfDescriptors };
@@ -59,12 +74,6 @@ Outcome lockIn(const QString& folder, int& held) {
     return Outcome::Held;
 }
 
-void release(int& fd) {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
 // Whether another copy runs cannot be told, and a second copy must never run: the start ends
 // here, before anything is read or shown.
 [[noreturn]] void endOutOfDescriptors() {
@@ -110,22 +119,20 @@ QString PrivateLockFolder(bool make) {
 
 InstanceLock::InstanceLock() = default;
 
-InstanceLock::~InstanceLock() {
-    release(runtimeFd_);
-    release(privateFd_);
-}
+InstanceLock::~InstanceLock() = default;
 
 InstanceLock::Claim InstanceLock::claim() {
     if (decided_)
         return claim_;
     decided_ = true;
+    auto held = std::make_unique<Held>();
     // The private folder's lock is held by a copy that found no usable runtime folder (started
     // from a root shell, or where the runtime folder takes no lock), and also by the copy that
     // holds the runtime lock whenever the private folder can be made: so a copy of either kind
     // sees one of the other, whatever the order they start in.
     const QString runtime = RuntimeFolder();
     if (!runtime.isEmpty()) {
-        switch (lockIn(runtime, runtimeFd_)) {
+        switch (lockIn(runtime, held->runtimeFd)) {
         case Outcome::OtherCopy:
             return claim_ = Claim::OtherCopy;
         case Outcome::OutOfDescriptors:
@@ -138,23 +145,25 @@ InstanceLock::Claim InstanceLock::claim() {
         }
     }
     const QString own = PrivateLockFolder(true);
-    const Outcome o = own.isEmpty() ? Outcome::CannotLock : lockIn(own, privateFd_);
+    const Outcome o = own.isEmpty() ? Outcome::CannotLock : lockIn(own, held->privateFd);
     switch (o) {
     case Outcome::OtherCopy:
-        release(runtimeFd_);
         lockPath_.clear();
-        return claim_ = Claim::OtherCopy;
+        return claim_ = Claim::OtherCopy; // the runtime lock goes with held
     case Outcome::OutOfDescriptors:
         endOutOfDescriptors();
     case Outcome::Held:
         if (lockPath_.isEmpty())
             lockPath_ = lockPathIn(own);
+        held_ = std::move(held);
         return claim_ = Claim::Held;
     case Outcome::CannotLock:
         break;
     }
-    if (runtimeFd_ >= 0)
+    if (held->runtimeFd >= 0) {
+        held_ = std::move(held);
         return claim_ = Claim::Held;
+    }
     std::fputs(kNoLockNotice, stderr);
     return claim_ = Claim::NoLock;
 }

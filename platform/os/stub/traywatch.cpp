@@ -1,12 +1,10 @@
+// No notification area watched in this backend: the icon is never reported gone or undocked.
 #include "platform/os/traywatch.h"
-
-#include <utility>
 
 namespace kalnor::platform {
 
-// Inert: nothing tells this backend where the icon is or that the notification area went away.
 std::optional<bool> X11IsDocked(std::uint32_t) {
-    return std::nullopt;
+    return std::nullopt; // no X11 window: nothing to say
 }
 
 X11TrayWatcher::X11TrayWatcher(std::function<void()> gone, std::function<void()> moved,
@@ -15,9 +13,15 @@ X11TrayWatcher::X11TrayWatcher(std::function<void()> gone, std::function<void()>
 
 X11TrayWatcher::~X11TrayWatcher() = default;
 
-void X11TrayWatcher::callGone() {}
+void X11TrayWatcher::callGone() {
+    if (gone_)
+        gone_();
+}
 
-void X11TrayWatcher::callMoved() {}
+void X11TrayWatcher::callMoved() {
+    if (moved_)
+        moved_();
+}
 
 bool X11TrayWatcher::nativeEventFilter(const QByteArray&, void*, qintptr*) {
     return false;

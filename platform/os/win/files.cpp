@@ -1,5 +1,7 @@
 // Windows: the settings file's replacement through a temporary beside it, flushed, moved over
-// the old file with write-through; nobody else's file (or a link to one) is touched.
+// the old file with write-through; nobody else's file (or a link to one) is touched. The folder
+// part of a path is checked one folder at a time: a symbolic link or junction on the way is
+// followed only when it belongs to this user or to the system (the profile's own junctions).
 #include "platform/os/files.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +93,67 @@ bool ownedByMe(const std::wstring& path, bool follow) {
     const bool mine = owner && EqualSid(owner, me);
     LocalFree(sd);
     return mine;
+}
+
+// A link or junction the system made: owned by LocalSystem, the Administrators or TrustedInstaller
+// (as root's links on Linux).
+bool ownedBySystem(const std::wstring& path) {
+    const Handle h(CreateFileW(
+        path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid())
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (GetSecurityInfo(h.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &sd) != ERROR_SUCCESS)
+        return false;
+    bool system = false;
+    if (owner) {
+        system = IsWellKnownSid(owner, WinLocalSystemSid) ||
+                 IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
+        // NT SERVICE\TrustedInstaller: S-1-5-80-956008885-...
+        const PSID_IDENTIFIER_AUTHORITY authority = GetSidIdentifierAuthority(owner);
+        const SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+        if (!system && std::equal(std::begin(nt.Value), std::end(nt.Value), authority->Value) &&
+            *GetSidSubAuthorityCount(owner) > 0 && *GetSidSubAuthority(owner, 0) == 80)
+            system = true;
+    }
+    LocalFree(sd);
+    return system;
+}
+
+// Every folder from the drive down to folder (an absolute path) is there and no link or
+// junction on the way belongs to someone else. With make, missing folders are created.
+bool folderPathTrusted(const QString& folder, bool make) {
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    const QStringList parts = clean.split(u'/');
+    if (parts.isEmpty() || (parts.first().isEmpty() && parts.size() < 4))
+        return false;
+    qsizetype first = 1;
+    QString at = parts.first(); // "C:", or "" for "//server/share"
+    if (at.isEmpty()) {
+        at = QStringLiteral("//") + parts.value(2) + u'/' + parts.value(3);
+        first = 4;
+    }
+    for (qsizetype i = first; i < parts.size(); ++i) {
+        if (parts[i].isEmpty())
+            continue;
+        at += u'/' + parts[i];
+        const std::wstring w = wide(at);
+        DWORD attr = GetFileAttributesW(w.c_str());
+        if (attr == INVALID_FILE_ATTRIBUTES && make &&
+            (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+            if (!CreateDirectoryW(w.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                return false;
+            attr = GetFileAttributesW(w.c_str());
+        }
+        if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY))
+            return false;
+        if ((attr & FILE_ATTRIBUTE_REPARSE_POINT) && !ownedByMe(w, false) && !ownedBySystem(w))
+            return false;
+    }
+    return true;
 }
 
 // What the access rights on path grant this user, asked as the system would.
@@ -192,9 +256,46 @@ bool writeAll(HANDLE h, const QByteArray& data) {
 
 } // namespace
 
+std::optional<QByteArray> ReadSmallFile(const QString& path, qsizetype maxBytes) {
+    // Opening does not wait (a pipe without a free instance fails at once); what was opened is
+    // checked on the handle before anything is read.
+    const Handle h(CreateFileW(wide(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    LARGE_INTEGER size{};
+    if (!h.valid() || GetFileType(h.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(h.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(h.get(), &size) ||
+        size.QuadPart > maxBytes)
+        return std::nullopt;
+    // One byte more than allowed tells a file that grew since.
+    QByteArray data(maxBytes + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(data.size() - done, 1 << 20));
+        DWORD n = 0;
+        if (!ReadFile(h.get(), data.data() + done, chunk, &n, nullptr))
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    if (done > maxBytes)
+        return std::nullopt;
+    data.truncate(done);
+    return data;
+}
+
+bool MakeFolders(const QString& path) {
+    return folderPathTrusted(QFileInfo(path).absoluteFilePath(), true);
+}
+
 std::optional<QByteArray> WritableTarget(const QString& path) {
     QString p = QFileInfo(path).absoluteFilePath();
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        if (!folderPathTrusted(folderOf(p), false))
+            return std::nullopt;
         const std::wstring w = wide(p);
         const DWORD attr = GetFileAttributesW(w.c_str());
         if (attr == INVALID_FILE_ATTRIBUTES) {
@@ -225,6 +326,8 @@ std::optional<QByteArray> WritableTarget(const QString& path) {
 
 bool ReplaceWhole(const QByteArray& target, const QByteArray& data) {
     const QString t = QFile::decodeName(target);
+    if (!folderPathTrusted(folderOf(t), false) || !isOwnWritableFolder(folderOf(t)))
+        return false;
     const std::wstring wt = wide(t);
     const DWORD old = GetFileAttributesW(wt.c_str());
     const bool replacing = old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY);

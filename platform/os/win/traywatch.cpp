@@ -1,16 +1,28 @@
 // Windows: the notification area going away is the shell's restart, which Qt follows itself (it
-// adds the icon again on "TaskbarCreated"). Nothing to watch here.
+// adds the icon again when the new shell broadcasts "TaskbarCreated"), and an icon Qt has added
+// is in the notification area: there is no undocked icon to look for. Nothing to watch here.
 #include "platform/os/traywatch.h"
 
 namespace kalnor::platform {
 
-X11TrayWatcher::X11TrayWatcher(std::function<void()> gone) : gone_(std::move(gone)) {}
+std::optional<bool> X11IsDocked(std::uint32_t) {
+    return std::nullopt; // no X11 window: nothing to say
+}
+
+X11TrayWatcher::X11TrayWatcher(std::function<void()> gone, std::function<void()> moved,
+                               std::function<std::uint32_t()> iconWindow)
+    : gone_(std::move(gone)), moved_(std::move(moved)), iconWindow_(std::move(iconWindow)) {}
 
 X11TrayWatcher::~X11TrayWatcher() = default;
 
 void X11TrayWatcher::callGone() {
     if (gone_)
         gone_();
+}
+
+void X11TrayWatcher::callMoved() {
+    if (moved_)
+        moved_();
 }
 
 bool X11TrayWatcher::nativeEventFilter(const QByteArray&, void*, qintptr*) {

@@ -8,9 +8,16 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#ifdef _WIN32
+namespace {
+// No SIGALRM: the test runner's timeout ends a query that never returns.
+void alarm(unsigned) {}
+} // namespace
+#else
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <utility>
 #include <vector>
@@ -90,12 +97,11 @@ protected:
 };
 
 // Every query, every boundary, every offset from -2 to one past the end: a query that never
-// returns kills the child, which the parent sees as a failure instead of hanging itself.
+// returns kills the child, which the parent sees as a failure instead of hanging itself. (Without
+// fork, on Windows, the queries run in the test itself and the test runner's timeout catches a
+// hang.)
 TEST_F(TextBox, EveryQueryReturns) {
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        alarm(30);
+    const auto askAll = [this] {
         for (const QString& s : texts()) {
             QAccessibleTextInterface* t = text(s);
             for (QAccessible::TextBoundaryType type : kBoundaries)
@@ -103,6 +109,15 @@ TEST_F(TextBox, EveryQueryReturns) {
                     for (Query q : {Query::At, Query::Before, Query::After})
                         ask(t, q, offset, type);
         }
+    };
+#ifdef _WIN32
+    askAll();
+#else
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(30);
+        askAll();
         _exit(0);
     }
     int status = 0;
@@ -110,6 +125,7 @@ TEST_F(TextBox, EveryQueryReturns) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "a text query did not return (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
         << ")";
+#endif
 }
 
 // What each query answers is one piece of the text, and the pieces fit together.

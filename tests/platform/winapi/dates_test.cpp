@@ -65,6 +65,7 @@ TEST(FormatTest, StatusStripWeekdaysAreIcusJapaneseNames) {
     }
 }
 
+#ifndef _WIN32 // Windows keeps the zone in the system, not in TZ
 // The process's time zone must not move a date to the day before or after. Each zone runs in a
 // fresh process so that ICU reads it before any formatter exists.
 TEST(FormatDeathTest, EraDateIgnoresTheProcessTimeZone) {
@@ -83,6 +84,7 @@ TEST(FormatDeathTest, EraDateIgnoresTheProcessTimeZone) {
             << zone;
     }
 }
+#endif
 
 TEST(DateDiffDays, CountsCalendarDays) {
     struct {
