@@ -112,7 +112,12 @@ orca = "/usr/bin/orca"
 sys.argv = [orca, "--debug-file=" + log]
 runpy.run_path(orca, run_name="__main__")
 '
-"$python" -c "$orca_line_buffered" "$said" >"$work/orca.log" 2>&1 &
+# Orca will not start while another Orca of the same user runs anywhere on the machine (another
+# run of this test), which it asks pgrep; this one keeps to its own buses, so it is told of none.
+mkdir -p "$work/alone"
+printf '#!/bin/sh\nexit 1\n' >"$work/alone/pgrep"
+chmod +x "$work/alone/pgrep"
+PATH=$work/alone:$PATH "$python" -c "$orca_line_buffered" "$said" >"$work/orca.log" 2>&1 &
 pids+=($!)
 wait_for "grep -aq 'SPEECH OUTPUT' '$said'" 30 || fail "Orca did not start: $(tail -n 5 "$work/orca.log")"
 
