@@ -358,6 +358,13 @@ void ExposeAsTextBox(QLineEdit* box) {
 }
 
 void Announce(QWidget* window, const QString& text) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt sends AT-SPI's announcement, which newer Orca speaks (and which speaks no notification
+    // as it appears).
+    QAccessibleAnnouncementEvent event(window, text);
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
+    QAccessible::updateAccessibility(&event);
+#else
     auto* notice = window->findChild<QWidget*>(kAnnouncer, Qt::FindDirectChildrenOnly);
     if (notice == nullptr) {
         notice = new QWidget(window);
@@ -372,6 +379,7 @@ void Announce(QWidget* window, const QString& text) {
     notice->setAccessibleName(text);
     notice->show();
     notice->hide();
+#endif
 }
 
 } // namespace kalnor::platform

@@ -784,14 +784,7 @@ TEST_F(Form1Test, EnterAnnouncesTheOutcomeOnce) {
     f.show();
     AccessibleEvents a11y;
     auto announced = [&] {
-        QStringList said;
-        for (const auto& e : a11y.events) {
-            QAccessibleInterface* i =
-                e.object ? QAccessible::queryAccessibleInterface(e.object.data()) : nullptr;
-            if (e.type == QAccessible::ObjectShow && i != nullptr &&
-                i->role() == QAccessible::Notification)
-                said << i->text(QAccessible::Name);
-        }
+        const QStringList said = a11y.announced();
         a11y.events.clear();
         return said;
     };

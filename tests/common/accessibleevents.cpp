@@ -8,9 +8,22 @@ namespace {
 
 AccessibleEvents* recorder = nullptr;
 
+// Qt from 6.8 has an event of its own for an announcement; before, a notification shown is one.
+QString announcedBy(QAccessibleEvent* event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        return static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+#endif
+    if (event->type() != QAccessible::ObjectShow)
+        return {};
+    QAccessibleInterface* i = event->accessibleInterface();
+    return i != nullptr && i->role() == QAccessible::Notification ? i->text(QAccessible::Name)
+                                                                  : QString();
+}
+
 void record(QAccessibleEvent* event) {
     if (recorder != nullptr)
-        recorder->events.push_back({event->type(), event->object()});
+        recorder->events.push_back({event->type(), event->object(), announcedBy(event)});
 }
 
 // Qt sends events only while the platform's accessibility is active, which a screen reader
@@ -26,6 +39,14 @@ AccessibleEvents::AccessibleEvents() {
     recorder = this;
     QAccessible::installUpdateHandler(record);
     setActive(true);
+}
+
+QStringList AccessibleEvents::announced() const {
+    QStringList said;
+    for (const Event& e : events)
+        if (!e.announced.isEmpty())
+            said << e.announced;
+    return said;
 }
 
 AccessibleEvents::~AccessibleEvents() {

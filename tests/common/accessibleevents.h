@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QList>
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 
 class AccessibleEvents {
 public:
@@ -15,8 +17,12 @@ public:
     struct Event {
         QAccessible::Event type;
         QPointer<QObject> object;
+        QString announced; // what the event says to the reader whatever has the focus, if anything
     };
     QList<Event> events;
+
+    // What was announced, in order: the texts of announcements, or of notifications shown.
+    QStringList announced() const;
 
     // How many events of the type were sent for objects the predicate accepts.
     template <typename Pred> int countWhere(QAccessible::Event type, Pred pred) const {

@@ -422,14 +422,7 @@ TEST_F(Dialog, ScreenReadersHearTheFocusedPickersDateAndTheInterval) {
     EXPECT_EQ(picker->text(QAccessible::Description), U("令和8年12月20日 日曜日、間隔 0日"));
 
     auto announced = [&] {
-        QStringList said;
-        for (const auto& e : a11y.events) {
-            QAccessibleInterface* i =
-                e.object ? QAccessible::queryAccessibleInterface(e.object.data()) : nullptr;
-            if (e.type == QAccessible::ObjectShow && i != nullptr &&
-                i->role() == QAccessible::Notification)
-                said << i->text(QAccessible::Name);
-        }
+        const QStringList said = a11y.announced();
         a11y.events.clear();
         return said;
     };

@@ -112,7 +112,12 @@ orca = "/usr/bin/orca"
 sys.argv = [orca, "--debug-file=" + log]
 runpy.run_path(orca, run_name="__main__")
 '
-"$python" -c "$orca_line_buffered" "$said" >"$work/orca.log" 2>&1 &
+# Orca will not start while another Orca of the same user runs anywhere on the machine (another
+# run of this test), which it asks pgrep; this one keeps to its own buses, so it is told of none.
+mkdir -p "$work/alone"
+printf '#!/bin/sh\nexit 1\n' >"$work/alone/pgrep"
+chmod +x "$work/alone/pgrep"
+PATH=$work/alone:$PATH "$python" -c "$orca_line_buffered" "$said" >"$work/orca.log" 2>&1 &
 pids+=($!)
 wait_for "grep -aq 'SPEECH OUTPUT' '$said'" 30 || fail "Orca did not start: $(tail -n 5 "$work/orca.log")"
 
@@ -147,7 +152,7 @@ PY
 mark() { mark_at=$(grep -ac "SPEECH OUTPUT" "$said" || true); }
 utterances() {
     grep -a "SPEECH OUTPUT" "$said" | tail -n +"$((mark_at + 1))" |
-        sed "s/^.*SPEECH OUTPUT: '//; s/'[^']*\$//"
+        sed "s/^.*SPEECH OUTPUT: '//; s/' {.*\$//; s/'[^']*\$//"
 }
 heard() { utterances | grep -qE "$1"; }
 expect_heard() { # REGEX WHAT
@@ -184,7 +189,7 @@ mark
 xdotool key Escape
 xdotool type --delay 60 '12+34'
 xdotool key Tab
-expect_heard 'AC push button' "the AC button when it takes the focus"
+expect_heard 'AC (push )?button' "the AC button when it takes the focus"
 mark
 xdotool key shift+Tab
 expect_heard '12\+34' "the expression 12+34 when the box takes the focus"
@@ -193,12 +198,15 @@ expect_heard '12\+34' "the expression 12+34 when the box takes the focus"
 # interval; a new date, its era date and the new interval when it changes.
 today=$(date +%Y年%-m月%-d日)
 next=$(($(date +%Y) + 1))年$(date +%-m月%-d日)
+next_era=令和$(($(date +%Y) + 1 - 2018))年$(date +%-m月%-d日)
 mark
 xdotool key Tab Tab space
-expect_heard "開始日 $today" "the first picker's date when it takes the focus"
+expect_heard "開始日 (spin button )?$today" "the first picker's date when it takes the focus"
 expect_heard '間隔 0日' "the interval when the picker takes the focus"
 mark
 xdotool key Up
-expect_heard "^$next" "the new date"
+# Orca 48 may read the picker's text before it changes (its value event comes first); the new
+# date is then heard in the era calendar only, at the head of the announcement.
+expect_heard "^($next|$next_era)" "the new date"
 expect_heard '間隔 -36[56]日' "the new interval"
 echo "PASS (orca)"

@@ -246,9 +246,9 @@ TEST_F(TextBox, KeepsWhatALineEditOffers) {
     EXPECT_EQ(box->text(), QStringLiteral("1+2*3")) << "a read-only box is not edited";
 }
 
-// An announcement shows a notification named by the text, once for each call, even when the
-// text repeats; it takes nothing from the window's focus.
-TEST(Announcement, ShowsANotificationForEachCall) {
+// Each call announces its text, even when the text repeats; nothing is seen and nothing takes the
+// window's focus, and a window shown anew (back from the tray) announces nothing old.
+TEST(Announcement, AnnouncesEachCallOnce) {
     QWidget window;
     auto* edit = new QLineEdit(&window);
     window.show();
@@ -256,28 +256,15 @@ TEST(Announcement, ShowsANotificationForEachCall) {
     AccessibleEvents a11y;
     Announce(&window, QStringLiteral("3.25"));
     Announce(&window, QStringLiteral("3.25"));
-    auto notices = [&] {
-        return a11y.countWhere(QAccessible::ObjectShow, [](QObject* o) {
-            QAccessibleInterface* i = QAccessible::queryAccessibleInterface(o);
-            return i != nullptr && i->role() == QAccessible::Notification;
-        });
-    };
-    EXPECT_EQ(notices(), 2);
-    QWidget* notice = nullptr;
-    for (const auto& e : a11y.events)
-        if (e.type == QAccessible::ObjectShow)
-            notice = qobject_cast<QWidget*>(e.object.data());
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name),
-              QStringLiteral("3.25"));
-    EXPECT_TRUE(notice->size().isEmpty()) << "never seen";
-    EXPECT_EQ(window.findChildren<QWidget*>().size(), 2) << "one notification, reused";
+    EXPECT_EQ(a11y.announced(), QStringList(2, QStringLiteral("3.25")));
     EXPECT_EQ(window.focusWidget(), edit);
-    // Gone again at once: a window shown anew (back from the tray) announces nothing old.
-    EXPECT_FALSE(notice->isVisible());
+    const QList<QWidget*> children = window.findChildren<QWidget*>();
+    EXPECT_LE(children.size(), 2) << "at most one child more, reused";
+    for (const QWidget* w : children)
+        EXPECT_TRUE(w == edit || !w->isVisible() || w->size().isEmpty()) << "never seen";
     window.hide();
     window.show();
-    EXPECT_EQ(notices(), 2);
+    EXPECT_EQ(a11y.announced().size(), 2);
 }
 
 } // namespace
