@@ -4,6 +4,8 @@
 #   start_x_server: an Xvfb server of the test's own. Needs $work, the array pids and fail.
 export LC_ALL=C.UTF-8
 unset LANGUAGE
+# The Python helpers beside the scripts leave no compiled copies in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 
 # A display number the server picks itself, so that parallel runs never collide, and a cookie of
 # our own, so that no program of another run that outlived its server can reach this one (the
