@@ -133,7 +133,6 @@ public:
     void mnu3_Click();
     void picRespond_MouseMove(int Button, int Shift, float X, float Y);
     void SessionEnding(); // the desktop session ends: write the settings and end
-    void TrayGone(); // the notification area went away or never docked the icon: the window shows
 
     // Window geometry in twips (left and top of the frame, outer width and height).
     int LeftTwips() const;
@@ -155,6 +154,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The notification area went away or never docked the icon: the window shows.
+    void TrayGone();
     void buildControls();
     void buildMenu();
     void placeTwips(QWidget* w, int left, int top, int width, int height) const;

@@ -72,10 +72,8 @@ bool Form1::Form_Load() {
                 std::min<size_t>(tip.size(), TrayIconData.szTip.size() - 1));
     ws_.SetTrayMenu(mnuPopup1);
     ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
-    ws_.SetTrayGoneHandler([form = QPointer<Form1>(this)] {
-        if (form)
-            form->TrayGone();
-    });
+    connect(&ws_, &platform::WindowSystem::trayGone, this, &Form1::TrayGone);
+    connect(&ws_, &platform::WindowSystem::trayUndocked, this, &Form1::TrayGone);
 
     show();
     NumTextBox1->setText(kEngineZero);
