@@ -33,12 +33,10 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1051,36 +1049,6 @@ TEST_F(Form1Test, TimerRunsOnlyWhileAnErrorMayNeedShowing) {
 
 namespace {
 
-// Accessibility events about one object, counted while installed, as a screen reader would
-// receive them (accessibility is switched on meanwhile).
-class AccessibleEventCount {
-public:
-    explicit AccessibleEventCount(QObject* object) {
-        watched_ = object;
-        count_ = 0;
-        if (QPlatformAccessibility* a =
-                QGuiApplicationPrivate::platformIntegration()->accessibility())
-            a->setActive(true);
-        QAccessible::installUpdateHandler(&AccessibleEventCount::handler);
-    }
-    ~AccessibleEventCount() {
-        QAccessible::installUpdateHandler(nullptr);
-        if (QPlatformAccessibility* a =
-                QGuiApplicationPrivate::platformIntegration()->accessibility())
-            a->setActive(false);
-    }
-    static bool active() { return QAccessible::isActive(); }
-    int count() const { return count_; }
-
-private:
-    static void handler(QAccessibleEvent* event) {
-        if (event->object() == watched_)
-            ++count_;
-    }
-    static inline QObject* watched_ = nullptr;
-    static inline int count_ = 0;
-};
-
 // Palette changes of a widget.
 class WriteCount : public QObject {
 public:
@@ -1103,21 +1071,27 @@ TEST_F(Form1Test, StandingErrorWritesTheResultBoxOnlyWhenItChanges) {
     f.Timer1_Timer();
     ASSERT_EQ(f.Text2->text(), QStringLiteral("Error       "));
     {
-        AccessibleEventCount events(f.Text2);
-        ASSERT_TRUE(AccessibleEventCount::active());
+        AccessibleEvents a11y;
+        ASSERT_TRUE(QAccessible::isActive());
+        // Any event about the result box, whatever its kind.
+        auto events = [&] {
+            return std::count_if(
+                a11y.events.cbegin(), a11y.events.cend(),
+                [&](const AccessibleEvents::Event& e) { return e.object == f.Text2; });
+        };
         WriteCount writes(f.Text2);
         for (int tick = 0; tick < 5; ++tick)
             f.Timer1_Timer();
-        EXPECT_EQ(events.count(), 0);
+        EXPECT_EQ(events(), 0);
         EXPECT_EQ(writes.palettes, 0);
         EXPECT_EQ(f.Text2->text(), QStringLiteral("Error       "));
         EXPECT_EQ(resultColour(), kBlue);
 
         // A real change is written, and announced.
         QTest::mouseClick(f.Command2, Qt::LeftButton);
-        const int afterClear = events.count();
+        const auto afterClear = events();
         f.Timer1_Timer();
-        EXPECT_GT(events.count(), afterClear);
+        EXPECT_GT(events(), afterClear);
         EXPECT_EQ(f.Text2->text(), QStringLiteral("Error       "));
         EXPECT_EQ(resultColour(), kBlue);
     }
