@@ -58,6 +58,10 @@ QFont sized(const QString& family, double points) {
     return f;
 }
 
+QFont gothic12() {
+    return sized(platform::kGothic, 12);
+}
+
 QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& tip) {
     auto* b = new QPushButton(parent);
     b->setIcon(platform::Picture(icon));
@@ -90,12 +94,34 @@ Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent,
 Form1::~Form1() = default;
 
 void Form1::buildControls() {
-    const QFont gothic12 = sized(platform::kGothic, 12);
+    buildTopRow();
+    buildSecondRow();
+    buildStatusStrip();
+    buildHiddenControls();
+    // Hints follow the mouse over the buttons.
+    for (QPushButton* b : {Command7, Command3, CmdPaste, CmdCopy, Command2, Command1}) {
+        b->setMouseTracking(true);
+        b->installEventFilter(this);
+    }
+    buildTimers();
+    Text1->raise();
+}
 
+// The menu button, the expression box over the history, all clear.
+void Form1::buildTopRow() {
     Command7 = pictureButton(this, QStringLiteral("menu"), kHintMenu);
     placeTwips(Command7, 60, 60, 345, 345);
     connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
+    buildHistory();
+    buildExpressionBox();
 
+    Command2 = new QPushButton(QStringLiteral("AC"), this);
+    Command2->setFont(sized(platform::kGothic, 8.25));
+    Command2->setToolTip(kHintClear);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+}
+
+void Form1::buildHistory() {
     // The history lies under the expression box; only its drop-down button shows.
     Combo1 = new QComboBox(this);
     history_ = new HistoryModel(Combo1);
@@ -109,7 +135,7 @@ void Form1::buildControls() {
     // again after every calculation.
     Combo1->setCompleter(nullptr);
     Combo1->setEditText(QStringLiteral("Combo1"));
-    Combo1->setFont(gothic12);
+    Combo1->setFont(gothic12());
     Combo1->setToolTip(kHistory);
     Combo1->setAccessibleName(kHistory);
     // Typing always belongs to the expression box, never to the hidden edit of the history.
@@ -119,9 +145,11 @@ void Form1::buildControls() {
     Combo1->setContextMenuPolicy(Qt::PreventContextMenu);
     Combo1->lineEdit()->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Click);
+}
 
+void Form1::buildExpressionBox() {
     Text1 = new QLineEdit(this);
-    Text1->setFont(gothic12);
+    Text1->setFont(gothic12());
     Text1->setAccessibleName(QStringLiteral("数式"));
     platform::ExposeAsTextBox(Text1);
     Text1->setDragEnabled(false);
@@ -142,12 +170,10 @@ void Form1::buildControls() {
     Text1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Text1, &QWidget::customContextMenuRequested, this, &Form1::showExpressionMenu);
     Text1->installEventFilter(this);
+}
 
-    Command2 = new QPushButton(QStringLiteral("AC"), this);
-    Command2->setFont(sized(platform::kGothic, 8.25));
-    Command2->setToolTip(kHintClear);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-
+// The date, paste and copy buttons, the result box, "=".
+void Form1::buildSecondRow() {
     Command3 = pictureButton(this, QStringLiteral("date"), QStringLiteral("日付計算"));
     placeTwips(Command3, 60, 480, 345, 345);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
@@ -160,11 +186,19 @@ void Form1::buildControls() {
     placeTwips(CmdCopy, 840, 480, 330, 375);
     connect(CmdCopy, &QPushButton::clicked, this, &Form1::CmdCopy_Click);
 
+    buildResultBox();
+
+    Command1 = new QPushButton(QStringLiteral("="), this);
+    Command1->setToolTip(kHintCalc);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+}
+
+void Form1::buildResultBox() {
     // The result box is for reading: no typing or pasting, no caret, no selection; its menu
     // copies the result.
     Text2 = new QLineEdit(QStringLiteral("0"), this);
     Text2->setAlignment(Qt::AlignRight);
-    Text2->setFont(gothic12);
+    Text2->setFont(gothic12());
     Text2->setAccessibleName(QStringLiteral("計算結果"));
     platform::ExposeAsTextBox(Text2);
     Text2->setReadOnly(true);
@@ -174,11 +208,9 @@ void Form1::buildControls() {
     Text2->installEventFilter(this);
     resultMenu_ = new QMenu(Text2);
     connect(resultMenu_->addAction(kMenuCopy), &QAction::triggered, this, &Form1::CopyResult);
+}
 
-    Command1 = new QPushButton(QStringLiteral("="), this);
-    Command1->setToolTip(kHintCalc);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-
+void Form1::buildStatusStrip() {
     // The status strip; it takes its own clicks, so a right click there is no window click.
     Picture2 = new QWidget(this);
     Picture2->setAttribute(Qt::WA_NoMousePropagation);
@@ -190,7 +222,9 @@ void Form1::buildControls() {
         l->setAlignment(Qt::AlignCenter);
         l->setFont(mincho975);
     }
+}
 
+void Form1::buildHiddenControls() {
     // Never shown: the receiver of the notification icon's messages, the icon's picture and
     // the formula cell that evaluates.
     picRespond = new QWidget(this);
@@ -209,13 +243,9 @@ void Form1::buildControls() {
     NumTextBox1->ReadProperties(saved);
     placeTwips(NumTextBox1, 0, 2880, 2595, 435);
     NumTextBox1->hide();
+}
 
-    // Hints follow the mouse over the buttons.
-    for (QPushButton* b : {Command7, Command3, CmdPaste, CmdCopy, Command2, Command1}) {
-        b->setMouseTracking(true);
-        b->installEventFilter(this);
-    }
-
+void Form1::buildTimers() {
     // The tick shows an evaluation fault over whatever was written into the result box; it is
     // armed by such a write and stops once the error text stands.
     Timer1 = new QTimer(this);
@@ -229,8 +259,6 @@ void Form1::buildControls() {
     // The date changes at midnight, or when the clock or the time zone does.
     dateWatch = new platform::DateWatch(this);
     connect(dateWatch, &platform::DateWatch::DateMayHaveChanged, this, &Form1::updateDate);
-
-    Text1->raise();
 }
 
 void Form1::buildMenu() {

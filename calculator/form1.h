@@ -156,7 +156,16 @@ protected:
 private:
     // The notification area went away or never docked the icon: the window shows.
     void TrayGone();
+    // The controls, one builder for each row or group of them, in the order they stack.
     void buildControls();
+    void buildTopRow();
+    void buildHistory();
+    void buildExpressionBox();
+    void buildSecondRow();
+    void buildResultBox();
+    void buildStatusStrip();
+    void buildHiddenControls();
+    void buildTimers();
     void buildMenu();
     void placeTwips(QWidget* w, int left, int top, int width, int height) const;
     void applyInFront(); // the in-front state of mnu23, place and size unchanged
