@@ -80,10 +80,10 @@ Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent,
     setWindowTitle(kCaption);
     setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
     setFont(sized(platform::kPMincho, 14.25));
-    updateTwipsPerPixel();
+    twips_ = platform::TwipsGeometry::Of(this);
     // Client area of the design; the resize rules widen it to the minimum at the first resize.
-    resize(kDesignClientWidth / twipsPerPixelX_,
-           (kFormHeightTwips - platform::kFrameHeightTwips) / twipsPerPixelY_);
+    resize(kDesignClientWidth / twips_.perPixelX,
+           (kFormHeightTwips - platform::kFrameHeightTwips) / twips_.perPixelY);
     MoveTwips(kDesignLeft, kDesignTop);
     buildControls();
     caretRest = new platform::CaretRest(caretRestAfter, this);
@@ -110,7 +110,7 @@ void Form1::buildControls() {
 // The menu button, the expression box over the history, all clear.
 void Form1::buildTopRow() {
     Command7 = pictureButton(this, QStringLiteral("menu"), kHintMenu);
-    placeTwips(Command7, 60, 60, 345, 345);
+    twips_.place(Command7, 60, 60, 345, 345);
     connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
     buildHistory();
     buildExpressionBox();
@@ -175,15 +175,15 @@ void Form1::buildExpressionBox() {
 // The date, paste and copy buttons, the result box, "=".
 void Form1::buildSecondRow() {
     Command3 = pictureButton(this, QStringLiteral("date"), QStringLiteral("日付計算"));
-    placeTwips(Command3, 60, 480, 345, 345);
+    twips_.place(Command3, 60, 480, 345, 345);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 
     CmdPaste = pictureButton(this, QStringLiteral("paste"), kHintPaste);
-    placeTwips(CmdPaste, 480, 480, 330, 375);
+    twips_.place(CmdPaste, 480, 480, 330, 375);
     connect(CmdPaste, &QPushButton::clicked, this, &Form1::CmdPaste_Click);
 
     CmdCopy = pictureButton(this, QStringLiteral("copy"), kHintCopy);
-    placeTwips(CmdCopy, 840, 480, 330, 375);
+    twips_.place(CmdCopy, 840, 480, 330, 375);
     connect(CmdCopy, &QPushButton::clicked, this, &Form1::CmdCopy_Click);
 
     buildResultBox();
@@ -228,20 +228,20 @@ void Form1::buildHiddenControls() {
     // Never shown: the receiver of the notification icon's messages, the icon's picture and
     // the formula cell that evaluates.
     picRespond = new QWidget(this);
-    placeTwips(picRespond, 2880, 2880, 495, 435);
+    twips_.place(picRespond, 2880, 2880, 495, 435);
     picRespond->hide();
     // Button-less mouse moves reach only a tracking widget; the icon's messages are such moves.
     picRespond->setMouseTracking(true);
     picRespond->installEventFilter(this);
     imgDen = new QLabel(this);
-    placeTwips(imgDen, 3480, 2880, 480, 480);
+    twips_.place(imgDen, 3480, 2880, 480, 480);
     imgDen->hide();
 
     NumTextBox1 = new NumTextBox(QStringLiteral("NumTextBox1"), this);
     MemoryPropertyBag saved(
         {{kTextKey, QStringLiteral("=1/1024")}, {kFontKey, sized(platform::kPMincho, 14.25)}});
     NumTextBox1->ReadProperties(saved);
-    placeTwips(NumTextBox1, 0, 2880, 2595, 435);
+    twips_.place(NumTextBox1, 0, 2880, 2595, 435);
     NumTextBox1->hide();
 }
 
@@ -285,41 +285,32 @@ void Form1::buildMenu() {
         connect(option, &QAction::toggled, this, &Form1::scheduleSave);
 }
 
-void Form1::updateTwipsPerPixel() {
-    twipsPerPixelX_ = platform::TwipsPerPixelX(this);
-    twipsPerPixelY_ = platform::TwipsPerPixelY(this);
-}
-
-void Form1::placeTwips(QWidget* w, int left, int top, int width, int height) const {
-    platform::PlaceTwips(w, left, top, width, height, twipsPerPixelX_, twipsPerPixelY_);
-}
-
 int Form1::LeftTwips() const {
-    return pos().x() * twipsPerPixelX_;
+    return pos().x() * twips_.perPixelX;
 }
 int Form1::TopTwips() const {
-    return pos().y() * twipsPerPixelY_;
+    return pos().y() * twips_.perPixelY;
 }
 int Form1::WidthTwips() const {
-    return platform::OuterWidthTwips(width(), twipsPerPixelX_);
+    return platform::OuterWidthTwips(width(), twips_.perPixelX);
 }
 int Form1::HeightTwips() const {
-    return platform::OuterHeightTwips(height(), twipsPerPixelY_);
+    return platform::OuterHeightTwips(height(), twips_.perPixelY);
 }
 
 void Form1::MoveTwips(int left, int top) {
-    move(left / twipsPerPixelX_, top / twipsPerPixelY_);
+    move(left / twips_.perPixelX, top / twips_.perPixelY);
 }
 
 void Form1::SetWidthTwips(int w) {
     // Rounded up, so that a minimum width is never undercut by rounding.
     const int client = w - platform::kFrameWidthTwips;
-    resize((client + twipsPerPixelX_ - 1) / twipsPerPixelX_, height());
+    resize((client + twips_.perPixelX - 1) / twips_.perPixelX, height());
 }
 
 void Form1::SetHeightTwips(int h) {
     const int client = h - platform::kFrameHeightTwips;
-    resize(width(), platform::TwipsToPixels(client, twipsPerPixelY_));
+    resize(width(), platform::TwipsToPixels(client, twips_.perPixelY));
 }
 
 void Form1::Form_Resize() {
@@ -330,7 +321,7 @@ void Form1::Form_Resize() {
     if (windowState() & Qt::WindowMaximized) {
         setWindowState(windowState() & ~Qt::WindowMaximized);
         const QScreen* s = screen();
-        SetWidthTwips(s->geometry().width() * twipsPerPixelX_);
+        SetWidthTwips(s->geometry().width() * twips_.perPixelX);
         move(s->geometry().left(), pos().y());
     }
     if (windowState() & (Qt::WindowMinimized | Qt::WindowFullScreen)) {
@@ -341,19 +332,19 @@ void Form1::Form_Resize() {
         SetWidthTwips(kMinWidth);
 
     const int W = WidthTwips();
-    placeTwips(Text1, 480, 30, W - 1230, 375);
-    placeTwips(Combo1, 480, 30, W - 970, 360);
-    placeTwips(Command2, W - 450, 30, 330, 375);
-    placeTwips(Text2, 1200, 480, W - 1920, 375);
-    placeTwips(Command1, W - 660, 480, 540, 360);
+    twips_.place(Text1, 480, 30, W - 1230, 375);
+    twips_.place(Combo1, 480, 30, W - 970, 360);
+    twips_.place(Command2, W - 450, 30, 330, 375);
+    twips_.place(Text2, 1200, 480, W - 1920, 375);
+    twips_.place(Command1, W - 660, 480, 540, 360);
     SetHeightTwips(kFormHeightTwips);
 
     // The status strip is docked to the bottom edge across the full width.
-    const int clientWidth = width() * twipsPerPixelX_;
-    const int clientHeight = height() * twipsPerPixelY_;
-    placeTwips(Picture2, 0, clientHeight - kStripHeight, clientWidth, kStripHeight);
-    placeTwips(Label2, 15, 0, 1965, 315);
-    placeTwips(Label1, 2040, 0, W - 2170, 315);
+    const int clientWidth = width() * twips_.perPixelX;
+    const int clientHeight = height() * twips_.perPixelY;
+    twips_.place(Picture2, 0, clientHeight - kStripHeight, clientWidth, kStripHeight);
+    twips_.place(Label2, 15, 0, 1965, 315);
+    twips_.place(Label1, 2040, 0, W - 2170, 315);
     for (QPushButton* b : {Command7, Command3, CmdPaste, CmdCopy}) {
         const int side = std::max(8, std::min(b->width(), b->height()) - 6);
         b->setIconSize(QSize(side, side));
@@ -508,10 +499,10 @@ void Form1::Command7_Click() {
 
 void Form1::applyInFront() {
     // Whole twips divided by whole twips per pixel, as the window-position call takes them.
-    const int x = LeftTwips() / twipsPerPixelX_;
-    const int y = TopTwips() / twipsPerPixelY_;
-    const int cx = WidthTwips() / twipsPerPixelX_;
-    const int cy = HeightTwips() / twipsPerPixelY_;
+    const int x = LeftTwips() / twips_.perPixelX;
+    const int y = TopTwips() / twips_.perPixelY;
+    const int cx = WidthTwips() / twips_.perPixelX;
+    const int cy = HeightTwips() / twips_.perPixelY;
     ws_.SetWindowPos(this, mnu23->isChecked() ? platform::HWND_TOPMOST : platform::HWND_NOTOPMOST,
                      x, y, cx, cy, platform::SWP_SHOWWINDOW | platform::SWP_NOACTIVATE);
 }

@@ -167,9 +167,8 @@ private:
     void buildHiddenControls();
     void buildTimers();
     void buildMenu();
-    void placeTwips(QWidget* w, int left, int top, int width, int height) const;
     void applyInFront(); // the in-front state of mnu23, place and size unchanged
-    void centre();
+    void centre();       // on the window's own screen
     void keepOnScreen(); // after a saved position: moved until it lies whole on one screen
     IniSettings currentSettings() const;
     IniSettings settingsToWrite() const; // what IniWrite writes
@@ -192,9 +191,7 @@ private:
 
     platform::WindowSystem& ws_;
     platform::Clock clock_;
-    void updateTwipsPerPixel(); // from the screen the window is on
-    int twipsPerPixelX_ = 15;
-    int twipsPerPixelY_ = 15;
+    platform::TwipsGeometry twips_; // of the screen the window is on
     bool resizing_ = false;
     platform::DateTime shownDate_;
     QPointer<HizukeForm> hizuke_;
