@@ -86,7 +86,7 @@ Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent,
            (kFormHeightTwips - platform::kFrameHeightTwips) / twips_.perPixelY);
     MoveTwips(kDesignLeft, kDesignTop);
     buildControls();
-    caretRest = new platform::CaretRest(caretRestAfter, this);
+    caretRest_ = new platform::CaretRest(caretRestAfter, this);
     buildMenu();
     Form_Resize();
 }
@@ -257,8 +257,8 @@ void Form1::buildTimers() {
     connect(saveTimer_, &QTimer::timeout, this, &Form1::IniWrite);
     connect(Text2, &QLineEdit::textChanged, this, &Form1::errorDisplayMayBeStale);
     // The date changes at midnight, or when the clock or the time zone does.
-    dateWatch = new platform::DateWatch(this);
-    connect(dateWatch, &platform::DateWatch::DateMayHaveChanged, this, &Form1::updateDate);
+    dateWatch_ = new platform::DateWatch(this);
+    connect(dateWatch_, &platform::DateWatch::DateMayHaveChanged, this, &Form1::updateDate);
 }
 
 void Form1::buildMenu() {
@@ -433,7 +433,7 @@ void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // What may have changed while hidden shows at once: the error display and the date.
     Timer1_Timer();
-    dateWatch->start();
+    dateWatch_->start();
 }
 
 void Form1::moveEvent(QMoveEvent* event) {
@@ -444,7 +444,7 @@ void Form1::moveEvent(QMoveEvent* event) {
 void Form1::hideEvent(QHideEvent* event) {
     // Resident means idle: nothing wakes while the window is hidden.
     Timer1->stop();
-    dateWatch->stop();
+    dateWatch_->stop();
     QWidget::hideEvent(event);
 }
 
