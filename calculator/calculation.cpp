@@ -6,10 +6,10 @@
 #include "calculator/historymodel.h"
 #include "calculator/pastetext.h"
 #include "calculator/pseudonumlock.h"
+#include "calculator/resulttext.h"
 
 #include "cell/numtextbox.h"
 #include "platform/desktop/accessible.h"
-#include "platform/numbers/numbers.h"
 #include "platform/winapi/keyevents.h"
 
 #include <QAbstractItemView>
@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <cmath>
+#include <algorithm>
 
 namespace kalnor {
 
@@ -140,15 +140,7 @@ void Form1::Calculate() {
     NumTextBox1->setText(QLatin1Char('=') + expression);
     setResultColour(palette().color(QPalette::Text));
     const double v = NumTextBox1->Value().toNumber();
-    // The plain text, replaced by the grouped one when grouping applies; the box is written
-    // once, with the final text.
-    QString result = QString::fromStdString(platform::NumberToText(v));
-    if (mnu25->isChecked() && v <= 1E10) {
-        result = QString::fromStdString(platform::FormatGrouped(v));
-        if (v - std::floor(v) == 0)
-            result.chop(1); // the trailing "."
-    }
-    setResultText(result);
+    setResultText(ResultText(v, mnu25->isChecked()));
     Text1->setFocus();
     announceResult(this, *NumTextBox1, Text2->text());
 }

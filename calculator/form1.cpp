@@ -58,6 +58,10 @@ QFont sized(const QString& family, double points) {
     return f;
 }
 
+QFont gothic12() {
+    return sized(platform::kGothic, 12);
+}
+
 QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& tip) {
     auto* b = new QPushButton(parent);
     b->setIcon(platform::Picture(icon));
@@ -76,13 +80,13 @@ Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent,
     setWindowTitle(kCaption);
     setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
     setFont(sized(platform::kPMincho, 14.25));
-    updateTwipsPerPixel();
+    twips_ = platform::TwipsGeometry::Of(this);
     // Client area of the design; the resize rules widen it to the minimum at the first resize.
-    resize(kDesignClientWidth / twipsPerPixelX_,
-           (kFormHeightTwips - platform::kFrameHeightTwips) / twipsPerPixelY_);
+    resize(kDesignClientWidth / twips_.perPixelX,
+           (kFormHeightTwips - platform::kFrameHeightTwips) / twips_.perPixelY);
     MoveTwips(kDesignLeft, kDesignTop);
     buildControls();
-    caretRest = new platform::CaretRest(caretRestAfter, this);
+    caretRest_ = new platform::CaretRest(caretRestAfter, this);
     buildMenu();
     Form_Resize();
 }
@@ -90,12 +94,34 @@ Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent,
 Form1::~Form1() = default;
 
 void Form1::buildControls() {
-    const QFont gothic12 = sized(platform::kGothic, 12);
+    buildTopRow();
+    buildSecondRow();
+    buildStatusStrip();
+    buildHiddenControls();
+    // Hints follow the mouse over the buttons.
+    for (QPushButton* b : {Command7, Command3, CmdPaste, CmdCopy, Command2, Command1}) {
+        b->setMouseTracking(true);
+        b->installEventFilter(this);
+    }
+    buildTimers();
+    Text1->raise();
+}
 
+// The menu button, the expression box over the history, all clear.
+void Form1::buildTopRow() {
     Command7 = pictureButton(this, QStringLiteral("menu"), kHintMenu);
-    placeTwips(Command7, 60, 60, 345, 345);
+    twips_.place(Command7, 60, 60, 345, 345);
     connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
+    buildHistory();
+    buildExpressionBox();
 
+    Command2 = new QPushButton(QStringLiteral("AC"), this);
+    Command2->setFont(sized(platform::kGothic, 8.25));
+    Command2->setToolTip(kHintClear);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+}
+
+void Form1::buildHistory() {
     // The history lies under the expression box; only its drop-down button shows.
     Combo1 = new QComboBox(this);
     history_ = new HistoryModel(Combo1);
@@ -109,7 +135,7 @@ void Form1::buildControls() {
     // again after every calculation.
     Combo1->setCompleter(nullptr);
     Combo1->setEditText(QStringLiteral("Combo1"));
-    Combo1->setFont(gothic12);
+    Combo1->setFont(gothic12());
     Combo1->setToolTip(kHistory);
     Combo1->setAccessibleName(kHistory);
     // Typing always belongs to the expression box, never to the hidden edit of the history.
@@ -119,9 +145,11 @@ void Form1::buildControls() {
     Combo1->setContextMenuPolicy(Qt::PreventContextMenu);
     Combo1->lineEdit()->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Click);
+}
 
+void Form1::buildExpressionBox() {
     Text1 = new QLineEdit(this);
-    Text1->setFont(gothic12);
+    Text1->setFont(gothic12());
     Text1->setAccessibleName(QStringLiteral("数式"));
     platform::ExposeAsTextBox(Text1);
     Text1->setDragEnabled(false);
@@ -142,29 +170,35 @@ void Form1::buildControls() {
     Text1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Text1, &QWidget::customContextMenuRequested, this, &Form1::showExpressionMenu);
     Text1->installEventFilter(this);
+}
 
-    Command2 = new QPushButton(QStringLiteral("AC"), this);
-    Command2->setFont(sized(platform::kGothic, 8.25));
-    Command2->setToolTip(kHintClear);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-
+// The date, paste and copy buttons, the result box, "=".
+void Form1::buildSecondRow() {
     Command3 = pictureButton(this, QStringLiteral("date"), QStringLiteral("日付計算"));
-    placeTwips(Command3, 60, 480, 345, 345);
+    twips_.place(Command3, 60, 480, 345, 345);
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 
     CmdPaste = pictureButton(this, QStringLiteral("paste"), kHintPaste);
-    placeTwips(CmdPaste, 480, 480, 330, 375);
+    twips_.place(CmdPaste, 480, 480, 330, 375);
     connect(CmdPaste, &QPushButton::clicked, this, &Form1::CmdPaste_Click);
 
     CmdCopy = pictureButton(this, QStringLiteral("copy"), kHintCopy);
-    placeTwips(CmdCopy, 840, 480, 330, 375);
+    twips_.place(CmdCopy, 840, 480, 330, 375);
     connect(CmdCopy, &QPushButton::clicked, this, &Form1::CmdCopy_Click);
 
+    buildResultBox();
+
+    Command1 = new QPushButton(QStringLiteral("="), this);
+    Command1->setToolTip(kHintCalc);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+}
+
+void Form1::buildResultBox() {
     // The result box is for reading: no typing or pasting, no caret, no selection; its menu
     // copies the result.
     Text2 = new QLineEdit(QStringLiteral("0"), this);
     Text2->setAlignment(Qt::AlignRight);
-    Text2->setFont(gothic12);
+    Text2->setFont(gothic12());
     Text2->setAccessibleName(QStringLiteral("計算結果"));
     platform::ExposeAsTextBox(Text2);
     Text2->setReadOnly(true);
@@ -174,11 +208,9 @@ void Form1::buildControls() {
     Text2->installEventFilter(this);
     resultMenu_ = new QMenu(Text2);
     connect(resultMenu_->addAction(kMenuCopy), &QAction::triggered, this, &Form1::CopyResult);
+}
 
-    Command1 = new QPushButton(QStringLiteral("="), this);
-    Command1->setToolTip(kHintCalc);
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-
+void Form1::buildStatusStrip() {
     // The status strip; it takes its own clicks, so a right click there is no window click.
     Picture2 = new QWidget(this);
     Picture2->setAttribute(Qt::WA_NoMousePropagation);
@@ -190,32 +222,30 @@ void Form1::buildControls() {
         l->setAlignment(Qt::AlignCenter);
         l->setFont(mincho975);
     }
+}
 
+void Form1::buildHiddenControls() {
     // Never shown: the receiver of the notification icon's messages, the icon's picture and
     // the formula cell that evaluates.
     picRespond = new QWidget(this);
-    placeTwips(picRespond, 2880, 2880, 495, 435);
+    twips_.place(picRespond, 2880, 2880, 495, 435);
     picRespond->hide();
     // Button-less mouse moves reach only a tracking widget; the icon's messages are such moves.
     picRespond->setMouseTracking(true);
     picRespond->installEventFilter(this);
     imgDen = new QLabel(this);
-    placeTwips(imgDen, 3480, 2880, 480, 480);
+    twips_.place(imgDen, 3480, 2880, 480, 480);
     imgDen->hide();
 
     NumTextBox1 = new NumTextBox(QStringLiteral("NumTextBox1"), this);
     MemoryPropertyBag saved(
         {{kTextKey, QStringLiteral("=1/1024")}, {kFontKey, sized(platform::kPMincho, 14.25)}});
     NumTextBox1->ReadProperties(saved);
-    placeTwips(NumTextBox1, 0, 2880, 2595, 435);
+    twips_.place(NumTextBox1, 0, 2880, 2595, 435);
     NumTextBox1->hide();
+}
 
-    // Hints follow the mouse over the buttons.
-    for (QPushButton* b : {Command7, Command3, CmdPaste, CmdCopy, Command2, Command1}) {
-        b->setMouseTracking(true);
-        b->installEventFilter(this);
-    }
-
+void Form1::buildTimers() {
     // The tick shows an evaluation fault over whatever was written into the result box; it is
     // armed by such a write and stops once the error text stands.
     Timer1 = new QTimer(this);
@@ -227,10 +257,8 @@ void Form1::buildControls() {
     connect(saveTimer_, &QTimer::timeout, this, &Form1::IniWrite);
     connect(Text2, &QLineEdit::textChanged, this, &Form1::errorDisplayMayBeStale);
     // The date changes at midnight, or when the clock or the time zone does.
-    dateWatch = new platform::DateWatch(this);
-    connect(dateWatch, &platform::DateWatch::DateMayHaveChanged, this, &Form1::updateDate);
-
-    Text1->raise();
+    dateWatch_ = new platform::DateWatch(this);
+    connect(dateWatch_, &platform::DateWatch::DateMayHaveChanged, this, &Form1::updateDate);
 }
 
 void Form1::buildMenu() {
@@ -257,41 +285,32 @@ void Form1::buildMenu() {
         connect(option, &QAction::toggled, this, &Form1::scheduleSave);
 }
 
-void Form1::updateTwipsPerPixel() {
-    twipsPerPixelX_ = platform::TwipsPerPixelX(this);
-    twipsPerPixelY_ = platform::TwipsPerPixelY(this);
-}
-
-void Form1::placeTwips(QWidget* w, int left, int top, int width, int height) const {
-    platform::PlaceTwips(w, left, top, width, height, twipsPerPixelX_, twipsPerPixelY_);
-}
-
 int Form1::LeftTwips() const {
-    return pos().x() * twipsPerPixelX_;
+    return pos().x() * twips_.perPixelX;
 }
 int Form1::TopTwips() const {
-    return pos().y() * twipsPerPixelY_;
+    return pos().y() * twips_.perPixelY;
 }
 int Form1::WidthTwips() const {
-    return platform::OuterWidthTwips(width(), twipsPerPixelX_);
+    return platform::OuterWidthTwips(width(), twips_.perPixelX);
 }
 int Form1::HeightTwips() const {
-    return platform::OuterHeightTwips(height(), twipsPerPixelY_);
+    return platform::OuterHeightTwips(height(), twips_.perPixelY);
 }
 
 void Form1::MoveTwips(int left, int top) {
-    move(left / twipsPerPixelX_, top / twipsPerPixelY_);
+    move(left / twips_.perPixelX, top / twips_.perPixelY);
 }
 
 void Form1::SetWidthTwips(int w) {
     // Rounded up, so that a minimum width is never undercut by rounding.
     const int client = w - platform::kFrameWidthTwips;
-    resize((client + twipsPerPixelX_ - 1) / twipsPerPixelX_, height());
+    resize((client + twips_.perPixelX - 1) / twips_.perPixelX, height());
 }
 
 void Form1::SetHeightTwips(int h) {
     const int client = h - platform::kFrameHeightTwips;
-    resize(width(), platform::TwipsToPixels(client, twipsPerPixelY_));
+    resize(width(), platform::TwipsToPixels(client, twips_.perPixelY));
 }
 
 void Form1::Form_Resize() {
@@ -302,7 +321,7 @@ void Form1::Form_Resize() {
     if (windowState() & Qt::WindowMaximized) {
         setWindowState(windowState() & ~Qt::WindowMaximized);
         const QScreen* s = screen();
-        SetWidthTwips(s->geometry().width() * twipsPerPixelX_);
+        SetWidthTwips(s->geometry().width() * twips_.perPixelX);
         move(s->geometry().left(), pos().y());
     }
     if (windowState() & (Qt::WindowMinimized | Qt::WindowFullScreen)) {
@@ -313,19 +332,19 @@ void Form1::Form_Resize() {
         SetWidthTwips(kMinWidth);
 
     const int W = WidthTwips();
-    placeTwips(Text1, 480, 30, W - 1230, 375);
-    placeTwips(Combo1, 480, 30, W - 970, 360);
-    placeTwips(Command2, W - 450, 30, 330, 375);
-    placeTwips(Text2, 1200, 480, W - 1920, 375);
-    placeTwips(Command1, W - 660, 480, 540, 360);
+    twips_.place(Text1, 480, 30, W - 1230, 375);
+    twips_.place(Combo1, 480, 30, W - 970, 360);
+    twips_.place(Command2, W - 450, 30, 330, 375);
+    twips_.place(Text2, 1200, 480, W - 1920, 375);
+    twips_.place(Command1, W - 660, 480, 540, 360);
     SetHeightTwips(kFormHeightTwips);
 
     // The status strip is docked to the bottom edge across the full width.
-    const int clientWidth = width() * twipsPerPixelX_;
-    const int clientHeight = height() * twipsPerPixelY_;
-    placeTwips(Picture2, 0, clientHeight - kStripHeight, clientWidth, kStripHeight);
-    placeTwips(Label2, 15, 0, 1965, 315);
-    placeTwips(Label1, 2040, 0, W - 2170, 315);
+    const int clientWidth = width() * twips_.perPixelX;
+    const int clientHeight = height() * twips_.perPixelY;
+    twips_.place(Picture2, 0, clientHeight - kStripHeight, clientWidth, kStripHeight);
+    twips_.place(Label2, 15, 0, 1965, 315);
+    twips_.place(Label1, 2040, 0, W - 2170, 315);
     for (QPushButton* b : {Command7, Command3, CmdPaste, CmdCopy}) {
         const int side = std::max(8, std::min(b->width(), b->height()) - 6);
         b->setIconSize(QSize(side, side));
@@ -414,7 +433,7 @@ void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // What may have changed while hidden shows at once: the error display and the date.
     Timer1_Timer();
-    dateWatch->start();
+    dateWatch_->start();
 }
 
 void Form1::moveEvent(QMoveEvent* event) {
@@ -425,7 +444,7 @@ void Form1::moveEvent(QMoveEvent* event) {
 void Form1::hideEvent(QHideEvent* event) {
     // Resident means idle: nothing wakes while the window is hidden.
     Timer1->stop();
-    dateWatch->stop();
+    dateWatch_->stop();
     QWidget::hideEvent(event);
 }
 
@@ -480,10 +499,10 @@ void Form1::Command7_Click() {
 
 void Form1::applyInFront() {
     // Whole twips divided by whole twips per pixel, as the window-position call takes them.
-    const int x = LeftTwips() / twipsPerPixelX_;
-    const int y = TopTwips() / twipsPerPixelY_;
-    const int cx = WidthTwips() / twipsPerPixelX_;
-    const int cy = HeightTwips() / twipsPerPixelY_;
+    const int x = LeftTwips() / twips_.perPixelX;
+    const int y = TopTwips() / twips_.perPixelY;
+    const int cx = WidthTwips() / twips_.perPixelX;
+    const int cy = HeightTwips() / twips_.perPixelY;
     ws_.SetWindowPos(this, mnu23->isChecked() ? platform::HWND_TOPMOST : platform::HWND_NOTOPMOST,
                      x, y, cx, cy, platform::SWP_SHOWWINDOW | platform::SWP_NOACTIVATE);
 }

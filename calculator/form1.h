@@ -83,8 +83,6 @@ public:
     QLabel* imgDen = nullptr;          // hidden: the notification icon's picture
     NumTextBox* NumTextBox1 = nullptr; // hidden formula cell that evaluates
     QTimer* Timer1 = nullptr;          // shows an evaluation fault; runs only while one may need it
-    platform::DateWatch* dateWatch = nullptr; // when the status date may have changed
-    platform::CaretRest* caretRest = nullptr; // the caret stops blinking when nobody types
 
     // Menu; the options are the check marks of mnu21 to mnu25.
     QMenu* mnuPopup1 = nullptr; // the pop-up menu (M button, Ctrl+M, right click, tray icon)
@@ -100,7 +98,6 @@ public:
     QAction* mnu3 = nullptr;    // ヘルプ(&H)
 
     platform::NOTIFYICONDATA TrayIconData;
-    QPointer<HizukeForm> hizuke() const { return hizuke_; }
 
     // Commands.
     void ShowMenu();
@@ -133,7 +130,6 @@ public:
     void mnu3_Click();
     void picRespond_MouseMove(int Button, int Shift, float X, float Y);
     void SessionEnding(); // the desktop session ends: write the settings and end
-    void TrayGone(); // the notification area went away or never docked the icon: the window shows
 
     // Window geometry in twips (left and top of the frame, outer width and height).
     int LeftTwips() const;
@@ -141,8 +137,6 @@ public:
     int WidthTwips() const;
     int HeightTwips() const;
     void MoveTwips(int left, int top);
-    void SetWidthTwips(int width);
-    void SetHeightTwips(int height);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -155,11 +149,26 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // What the window's tests look at besides the design's members (tests/calculator).
+    friend struct Form1TestAccess;
+
+    void SetWidthTwips(int width);
+    void SetHeightTwips(int height);
+    // The notification area went away or never docked the icon: the window shows.
+    void TrayGone();
+    // The controls, one builder for each row or group of them, in the order they stack.
     void buildControls();
+    void buildTopRow();
+    void buildHistory();
+    void buildExpressionBox();
+    void buildSecondRow();
+    void buildResultBox();
+    void buildStatusStrip();
+    void buildHiddenControls();
+    void buildTimers();
     void buildMenu();
-    void placeTwips(QWidget* w, int left, int top, int width, int height) const;
     void applyInFront(); // the in-front state of mnu23, place and size unchanged
-    void centre();
+    void centre();       // on the window's own screen
     void keepOnScreen(); // after a saved position: moved until it lies whole on one screen
     IniSettings currentSettings() const;
     IniSettings settingsToWrite() const; // what IniWrite writes
@@ -182,12 +191,12 @@ private:
 
     platform::WindowSystem& ws_;
     platform::Clock clock_;
-    void updateTwipsPerPixel(); // from the screen the window is on
-    int twipsPerPixelX_ = 15;
-    int twipsPerPixelY_ = 15;
+    platform::TwipsGeometry twips_; // of the screen the window is on
     bool resizing_ = false;
     platform::DateTime shownDate_;
-    QPointer<HizukeForm> hizuke_;
+    QPointer<HizukeForm> hizuke_;              // the date dialog, while it is open
+    platform::DateWatch* dateWatch_ = nullptr; // when the status date may have changed
+    platform::CaretRest* caretRest_ = nullptr; // the caret stops blinking when nobody types
     QPoint startPositionTwips_; // where start-up put the window, written where none is reported
     QMenu* resultMenu_ = nullptr;
     HistoryModel* history_ = nullptr;    // Combo1's entries, newest first

@@ -57,7 +57,7 @@ bool Form1::Form_Load() {
         ws_.MsgBox(kAlreadyRunning);
         return false;
     }
-    updateTwipsPerPixel();
+    twips_ = platform::TwipsGeometry::Of(this);
     IniRead();
 
     TrayIconData.cbSize = platform::kNotifyIconDataSize;
@@ -72,10 +72,8 @@ bool Form1::Form_Load() {
                 std::min<size_t>(tip.size(), TrayIconData.szTip.size() - 1));
     ws_.SetTrayMenu(mnuPopup1);
     ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
-    ws_.SetTrayGoneHandler([form = QPointer<Form1>(this)] {
-        if (form)
-            form->TrayGone();
-    });
+    connect(&ws_, &platform::WindowSystem::trayGone, this, &Form1::TrayGone);
+    connect(&ws_, &platform::WindowSystem::trayUndocked, this, &Form1::TrayGone);
 
     show();
     NumTextBox1->setText(kEngineZero);
@@ -93,10 +91,7 @@ bool Form1::Form_Load() {
 }
 
 void Form1::centre() {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QPoint c = platform::CentredTwips(screen.width(), screen.height(), WidthTwips(),
-                                            kFormHeightTwips, twipsPerPixelX_, twipsPerPixelY_);
-    MoveTwips(c.x(), c.y());
+    twips_.centre(this, QSize(WidthTwips(), kFormHeightTwips));
 }
 
 // The position and the options as the settings file holds them.
@@ -152,7 +147,7 @@ void Form1::keepOnScreen() {
     for (const QScreen* sc : QGuiApplication::screens())
         screens.append(sc->availableGeometry());
     const std::optional<QPoint> place = PlaceOnScreens(
-        screens, pos(), QSize(WidthTwips() / twipsPerPixelX_, HeightTwips() / twipsPerPixelY_));
+        screens, pos(), QSize(WidthTwips() / twips_.perPixelX, HeightTwips() / twips_.perPixelY));
     if (!place)
         centre();
     else if (*place != pos())

@@ -7,10 +7,8 @@
 
 #include <QEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QScreen>
 #include <QTimer>
 
 #include <utility>
@@ -50,24 +48,23 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
     setWindowIcon(platform::Picture(QStringLiteral("hizuke")));
     // The pickers size their hosts from this font, so it is set before they are placed.
     setFont(QFont(platform::kGothic, 9));
-    twipsPerPixelX_ = platform::TwipsPerPixelX(this);
-    twipsPerPixelY_ = platform::TwipsPerPixelY(this);
-    setFixedSize(platform::TwipsToPixels(kClientWidth, twipsPerPixelX_),
-                 platform::TwipsToPixels(kClientHeight, twipsPerPixelY_));
+    twips_ = platform::TwipsGeometry::Of(this);
+    setFixedSize(platform::TwipsToPixels(kClientWidth, twips_.perPixelX),
+                 platform::TwipsToPixels(kClientHeight, twips_.perPixelY));
 
     picDate = new QFrame(this);
-    placeTwips(picDate, 120, 120, 2775, 255);
+    twips_.place(picDate, 120, 120, 2775, 255);
     Label1[0] = label(QStringLiteral("Label1"), this);
-    placeTwips(Label1[0], 120, 480, 2775, 255);
+    twips_.place(Label1[0], 120, 480, 2775, 255);
     picDate2 = new QFrame(this);
-    placeTwips(picDate2, 120, 840, 2775, 255);
+    twips_.place(picDate2, 120, 840, 2775, 255);
     Label1[1] = label(QStringLiteral("Label1"), this);
-    placeTwips(Label1[1], 120, 1200, 2775, 255);
+    twips_.place(Label1[1], 120, 1200, 2775, 255);
     // Label3 overlaps Label2 and is made later, so it lies above it.
     Label2 = label(kInterval, this);
-    placeTwips(Label2, 0, 1680, 1215, 255);
+    twips_.place(Label2, 0, 1680, 1215, 255);
     Label3 = label(QStringLiteral("Label3"), this);
-    placeTwips(Label3, 480, 1680, 1575, 255);
+    twips_.place(Label3, 480, 1680, 1575, 255);
     Label3->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label3->setAutoFillBackground(true);
     QPalette pal = Label3->palette();
@@ -90,10 +87,6 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
 
 HizukeForm::~HizukeForm() = default;
 
-void HizukeForm::placeTwips(QWidget* w, int left, int top, int width, int height) const {
-    platform::PlaceTwips(w, left, top, width, height, twipsPerPixelX_, twipsPerPixelY_);
-}
-
 void HizukeForm::Form_Load() {
     picker1.setStyle(0);
     picker1.setPictureBox(picDate);
@@ -111,12 +104,8 @@ void HizukeForm::Form_Load() {
     UpdateLabels();
 
     // Centred on the screen by the outer size, in whole twips.
-    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    const QRect area = s->geometry();
-    const QPoint c = platform::CentredTwips(
-        area.width(), area.height(), platform::OuterWidthTwips(width(), twipsPerPixelX_),
-        platform::OuterHeightTwips(height(), twipsPerPixelY_), twipsPerPixelX_, twipsPerPixelY_);
-    move(area.x() + c.x() / twipsPerPixelX_, area.y() + c.y() / twipsPerPixelY_);
+    twips_.centre(this, QSize(platform::OuterWidthTwips(width(), twips_.perPixelX),
+                              platform::OuterHeightTwips(height(), twips_.perPixelY)));
 
     Timer1->start();
 }

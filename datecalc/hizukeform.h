@@ -4,6 +4,7 @@
 // size is the client area, and the outer size counts the same frame as the main window.
 #include "datecalc/cdatetimepicker.h"
 #include "platform/winapi/dates.h"
+#include "platform/winapi/twips.h"
 
 #include <QDialog>
 
@@ -53,11 +54,9 @@ protected:
 private:
     void Form_Load();
     void Timer1_Timer();
-    void placeTwips(QWidget* w, int left, int top, int width, int height) const;
     void showDates(const platform::DateTime& d1, const platform::DateTime& d2);
 
-    int twipsPerPixelX_ = 15;
-    int twipsPerPixelY_ = 15;
+    platform::TwipsGeometry twips_; // of the screen the dialog is on
     // The dates the labels show, so that a tick with nothing changed writes nothing.
     platform::DateTime shown1_;
     platform::DateTime shown2_;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStandardPaths>
@@ -169,20 +170,15 @@ bool QtWindowSystem::TrayAvailable() {
     return QSystemTrayIcon::isSystemTrayAvailable() && !undocked_;
 }
 
-void QtWindowSystem::SetTrayGoneHandler(std::function<void()> handler) {
-    trayGone_ = std::move(handler);
-    if (trayGone_ && !trayWatcher_) {
-        trayWatcher_ = std::make_unique<X11TrayWatcher>(
-            [this] {
-                if (trayGone_)
-                    trayGone_();
-            },
-            [this] {
-                if (tray_)
-                    dockCheck_->start();
-            },
-            [this] { return iconWindow(); });
-    }
+void QtWindowSystem::connectNotify(const QMetaMethod& signal) {
+    if (trayWatcher_ || signal != QMetaMethod::fromSignal(&WindowSystem::trayGone))
+        return;
+    trayWatcher_ = std::make_unique<X11TrayWatcher>([this] { emit trayGone(); },
+                                                    [this] {
+                                                        if (tray_)
+                                                            dockCheck_->start();
+                                                    },
+                                                    [this] { return iconWindow(); });
 }
 
 std::uint32_t QtWindowSystem::iconWindow() {
@@ -202,8 +198,8 @@ void QtWindowSystem::checkDocked() {
     if (!docked)
         return;
     undocked_ = !*docked;
-    if (undocked_ && trayGone_)
-        trayGone_();
+    if (undocked_)
+        emit trayUndocked();
 }
 
 bool QtWindowSystem::PrevInstance() {

@@ -22,7 +22,7 @@ class X11TrayWatcher;
 // How long a notification area has to dock the icon, ms.
 inline constexpr int kDockWaitMs = 3000;
 
-class QtWindowSystem : public QObject, public WindowSystem {
+class QtWindowSystem : public WindowSystem {
     Q_OBJECT
 public:
     QtWindowSystem();
@@ -35,7 +35,6 @@ public:
     bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) override;
     void SetTrayMenu(QMenu* menu) override;
     bool TrayAvailable() override;
-    void SetTrayGoneHandler(std::function<void()> handler) override;
     bool PrevInstance() override;
     bool HoldsInstanceLock() override;
     void MsgBox(const QString& prompt) override;
@@ -51,16 +50,19 @@ public:
     // else the installed copy; empty when there is none.
     static QString HelpPageFor(const QString& helpFile);
 
+protected:
+    // The notification area is watched from when someone first listens for its going.
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     void setInFront(QWidget* window, bool onTop);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
-    void checkDocked();         // the icon's window: docked, or the gone handler is told
+    void checkDocked();         // the icon's window: docked, or trayUndocked
     std::uint32_t iconWindow(); // the icon's X11 window; 0 when it has none
 
     InstanceLock instanceLock_;
     QPointer<HelpWindow> help_;       // the one help window, while it is open
     QSystemTrayIcon* tray_ = nullptr; // a child, so that it can be found and driven in tests
-    std::function<void()> trayGone_;
     std::unique_ptr<X11TrayWatcher> trayWatcher_;
     // A notification area may take the selection and never dock the icon: a while after the icon
     // is added or the area changes, the icon's window must have been taken in. Single shot.

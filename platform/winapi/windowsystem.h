@@ -1,21 +1,24 @@
 #pragma once
 // The desktop services the main window calls, behind one interface: the program passes the Qt
-// implementation (qtwindowsystem.h), tests a recording one.
+// implementation (qtwindowsystem.h), tests a recording one. What the desktop tells the window
+// arrives as signals.
 #include "platform/winapi/windowsystemtypes.h"
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 class QMenu;
 class QWidget;
 
 namespace kalnor::platform {
 
-class WindowSystem {
+class WindowSystem : public QObject {
+    Q_OBJECT
 public:
-    virtual ~WindowSystem() = default;
+    using QObject::QObject;
+    ~WindowSystem() override = default;
 
     // Position (x, y) and outer size (cx, cy) in pixels; hWndInsertAfter HWND_TOPMOST keeps the
     // window in front, HWND_NOTOPMOST lets it go. Only the in-front state changes: the window is
@@ -32,10 +35,6 @@ public:
     // Whether a notification area exists that shows the icon, so that a hidden window can be
     // brought back (one found not to dock the icon counts as none).
     virtual bool TrayAvailable() = 0;
-    // Called on the user-interface thread when the notification area goes away (its program quit
-    // or was killed) or a few seconds after the icon was added or the area changed hands without
-    // the icon being docked, so that a window hidden there can show itself. Empty: no more calls.
-    virtual void SetTrayGoneHandler(std::function<void()> handler) = 0;
 
     // Another copy of the program is running. The first call decides and holds the claim.
     virtual bool PrevInstance() = 0;
@@ -55,6 +54,14 @@ public:
     virtual QString AppPath() = 0;        // the executable's folder
     virtual QString UserConfigPath() = 0; // the user's folder for kalnor's settings
     virtual void End() = 0;               // ends the program at once
+
+signals:
+    // On the user-interface thread, so that a window hidden in the notification area can show
+    // itself: the notification area went away (its program quit or was killed)...
+    void trayGone();
+    // ...or a few seconds after the icon was added or the area changed hands, the icon had not
+    // been docked anywhere.
+    void trayUndocked();
 };
 
 } // namespace kalnor::platform

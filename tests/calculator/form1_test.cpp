@@ -6,6 +6,7 @@
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
 #include "evaluator/evaluator.h"
+#include "form1testaccess.h"
 #include "recordingwindowsystem.h"
 
 #include "accessibleevents.h"
@@ -33,12 +34,10 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +47,7 @@
 #include <unistd.h>
 
 using kalnor::Form1;
+using Access = kalnor::Form1TestAccess;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -306,18 +306,18 @@ TEST_F(Form1Test, StatusStripShowsTodayWithItsWeekday) {
 TEST_F(Form1Test, DateButtonOpensOneDateDialog) {
     Form1& f = make();
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    ASSERT_TRUE(f.hizuke());
-    EXPECT_TRUE(f.hizuke()->isVisible());
-    EXPECT_EQ(f.hizuke()->windowTitle(), QStringLiteral("日付計算"));
-    const auto* first = f.hizuke().data();
+    ASSERT_TRUE(Access::hizuke(f));
+    EXPECT_TRUE(Access::hizuke(f)->isVisible());
+    EXPECT_EQ(Access::hizuke(f)->windowTitle(), QStringLiteral("日付計算"));
+    const auto* first = Access::hizuke(f).data();
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    EXPECT_EQ(f.hizuke().data(), first);
+    EXPECT_EQ(Access::hizuke(f).data(), first);
     // Closing destroys it; the next click makes a new one.
-    f.hizuke()->close();
+    Access::hizuke(f)->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(f.hizuke());
+    EXPECT_FALSE(Access::hizuke(f));
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    EXPECT_TRUE(f.hizuke());
+    EXPECT_TRUE(Access::hizuke(f));
 }
 
 TEST_F(Form1Test, RightClickOnTheBackgroundPopsUpTheMenuWithoutMovingFocus) {
@@ -715,7 +715,7 @@ TEST_F(Form1Test, DateDialogFromTheKeyboardAndBack) {
     Form1& f = make();
     activate();
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    QPointer<kalnor::HizukeForm> dialog = f.hizuke();
+    QPointer<kalnor::HizukeForm> dialog = Access::hizuke(f);
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     // The first picker has the keyboard; F4 opens its calendar, Esc closes the calendar, then
@@ -743,7 +743,7 @@ TEST_F(Form1Test, ScreenReadersKnowTheWindowAndTheHistory) {
     auto iface = [](QObject* o) { return QAccessible::queryAccessibleInterface(o); };
     EXPECT_EQ(iface(&f)->role(), QAccessible::Window); // a frame, not a filler
     EXPECT_EQ(iface(&f)->text(QAccessible::Name), kalnor::kCaption);
-    EXPECT_EQ(iface(f.hizuke())->role(), QAccessible::Dialog);
+    EXPECT_EQ(iface(Access::hizuke(f))->role(), QAccessible::Dialog);
     QAccessibleInterface* history = iface(f.Combo1);
     EXPECT_EQ(history->role(), QAccessible::ComboBox);
     EXPECT_EQ(history->text(QAccessible::Name), QStringLiteral("履歴"));
@@ -904,25 +904,27 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
 }
 
 TEST_F(Form1Test, WhenTheNotificationAreaGoesAHiddenWindowShowsAgain) {
-    for (bool closedIntoTheTray : {false, true}) {
-        SCOPED_TRACE(closedIntoTheTray);
-        writeIni(closedIntoTheTray ? "mnu22     =True\r\n" : "mnu21     =True\r\n");
-        Form1& f = make();
-        if (closedIntoTheTray)
-            f.close();
-        ASSERT_FALSE(f.isVisible());
-        ASSERT_TRUE(ws.trayGone);
-        ws.calls.clear();
-        ws.trayGone();
-        EXPECT_TRUE(f.isVisible());
-        // A shown window is left as it is.
-        ws.trayGone();
-        EXPECT_TRUE(f.isVisible());
-        EXPECT_TRUE(ws.calls.isEmpty());
+    using kalnor::platform::WindowSystem;
+    for (auto signal : {&WindowSystem::trayGone, &WindowSystem::trayUndocked}) {
+        for (bool closedIntoTheTray : {false, true}) {
+            SCOPED_TRACE(closedIntoTheTray);
+            writeIni(closedIntoTheTray ? "mnu22     =True\r\n" : "mnu21     =True\r\n");
+            Form1& f = make();
+            if (closedIntoTheTray)
+                f.close();
+            ASSERT_FALSE(f.isVisible());
+            ws.calls.clear();
+            emit(ws.*signal)();
+            EXPECT_TRUE(f.isVisible());
+            // A shown window is left as it is.
+            emit(ws.*signal)();
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_TRUE(ws.calls.isEmpty());
+        }
     }
-    // Once the window is gone, the call reaches nothing.
+    // Once the window is gone, the signal reaches nothing.
     form.reset();
-    ws.trayGone();
+    emit ws.trayGone();
 }
 
 TEST_F(Form1Test, WithoutANotificationAreaTheWindowNeverHides) {
@@ -1042,36 +1044,6 @@ TEST_F(Form1Test, TimerRunsOnlyWhileAnErrorMayNeedShowing) {
 
 namespace {
 
-// Accessibility events about one object, counted while installed, as a screen reader would
-// receive them (accessibility is switched on meanwhile).
-class AccessibleEventCount {
-public:
-    explicit AccessibleEventCount(QObject* object) {
-        watched_ = object;
-        count_ = 0;
-        if (QPlatformAccessibility* a =
-                QGuiApplicationPrivate::platformIntegration()->accessibility())
-            a->setActive(true);
-        QAccessible::installUpdateHandler(&AccessibleEventCount::handler);
-    }
-    ~AccessibleEventCount() {
-        QAccessible::installUpdateHandler(nullptr);
-        if (QPlatformAccessibility* a =
-                QGuiApplicationPrivate::platformIntegration()->accessibility())
-            a->setActive(false);
-    }
-    static bool active() { return QAccessible::isActive(); }
-    int count() const { return count_; }
-
-private:
-    static void handler(QAccessibleEvent* event) {
-        if (event->object() == watched_)
-            ++count_;
-    }
-    static inline QObject* watched_ = nullptr;
-    static inline int count_ = 0;
-};
-
 // Palette changes of a widget.
 class WriteCount : public QObject {
 public:
@@ -1094,21 +1066,27 @@ TEST_F(Form1Test, StandingErrorWritesTheResultBoxOnlyWhenItChanges) {
     f.Timer1_Timer();
     ASSERT_EQ(f.Text2->text(), QStringLiteral("Error       "));
     {
-        AccessibleEventCount events(f.Text2);
-        ASSERT_TRUE(AccessibleEventCount::active());
+        AccessibleEvents a11y;
+        ASSERT_TRUE(QAccessible::isActive());
+        // Any event about the result box, whatever its kind.
+        auto events = [&] {
+            return std::count_if(
+                a11y.events.cbegin(), a11y.events.cend(),
+                [&](const AccessibleEvents::Event& e) { return e.object == f.Text2; });
+        };
         WriteCount writes(f.Text2);
         for (int tick = 0; tick < 5; ++tick)
             f.Timer1_Timer();
-        EXPECT_EQ(events.count(), 0);
+        EXPECT_EQ(events(), 0);
         EXPECT_EQ(writes.palettes, 0);
         EXPECT_EQ(f.Text2->text(), QStringLiteral("Error       "));
         EXPECT_EQ(resultColour(), kBlue);
 
         // A real change is written, and announced.
         QTest::mouseClick(f.Command2, Qt::LeftButton);
-        const int afterClear = events.count();
+        const auto afterClear = events();
         f.Timer1_Timer();
-        EXPECT_GT(events.count(), afterClear);
+        EXPECT_GT(events(), afterClear);
         EXPECT_EQ(f.Text2->text(), QStringLiteral("Error       "));
         EXPECT_EQ(resultColour(), kBlue);
     }
@@ -1117,19 +1095,19 @@ TEST_F(Form1Test, StandingErrorWritesTheResultBoxOnlyWhenItChanges) {
 TEST_F(Form1Test, DateIsCheckedWhenTheWatchFiresAndWhenShownOrActivated) {
     Form1& f = make();
     EXPECT_EQ(f.Label2->text(), QStringLiteral("26/12/20 日曜日"));
-    EXPECT_TRUE(f.dateWatch->isActive());
+    EXPECT_TRUE(Access::dateWatch(f)->isActive());
 
     // Midnight, a clock or zone change, a resume: the watch fires and the date follows.
     today = {2026, 12, 21, 0, 0, 0};
-    emit f.dateWatch->DateMayHaveChanged();
+    emit Access::dateWatch(f)->DateMayHaveChanged();
     EXPECT_EQ(f.Label2->text(), QStringLiteral("26/12/21 月曜日"));
 
     // Hidden, nothing is watched; shown again, today's date at once.
     f.hide();
-    EXPECT_FALSE(f.dateWatch->isActive());
+    EXPECT_FALSE(Access::dateWatch(f)->isActive());
     today = {2027, 1, 6, 8, 0, 0};
     f.show();
-    EXPECT_TRUE(f.dateWatch->isActive());
+    EXPECT_TRUE(Access::dateWatch(f)->isActive());
     EXPECT_EQ(f.Label2->text(), QStringLiteral("27/01/06 水曜日"));
 
     // Activated after a while, the date is checked as well.
@@ -1146,13 +1124,13 @@ TEST_F(Form1Test, TheExpressionBoxCaretRestsWithoutInputAndBlinksAgainOnAKey) {
         Form1& f = make(true, std::chrono::milliseconds(300));
         activate();
         f.Text1->setFocus();
-        EXPECT_FALSE(f.caretRest->isResting());
+        EXPECT_FALSE(Access::caretRest(f)->isResting());
         EXPECT_EQ(hints->cursorFlashTime(), 200);
         // The steady caret is the application's flash time of 0.
         EXPECT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, 5'000));
-        EXPECT_TRUE(f.caretRest->isResting());
+        EXPECT_TRUE(Access::caretRest(f)->isResting());
         QTest::keyClick(f.Text1, Qt::Key_1);
-        EXPECT_FALSE(f.caretRest->isResting());
+        EXPECT_FALSE(Access::caretRest(f)->isResting());
         EXPECT_EQ(hints->cursorFlashTime(), 200);
         EXPECT_EQ(f.Text1->text(), QStringLiteral("1"));
     }

@@ -1,12 +1,11 @@
 #pragma once
-// A WindowSystem that records what the window asks of the desktop.
+// A WindowSystem that records what the window asks of the desktop; a test emits its signals as
+// the desktop would.
 #include "platform/winapi/windowsystem.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-#include <functional>
 
 struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     QStringList calls; // one line per call, in order
@@ -22,7 +21,6 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     bool trayShown = false;
     bool otherCopyRunning = false;
     bool trayAvailable = true;
-    std::function<void()> trayGone; // what the window asked to be called when the tray goes
     QString clipboard;
     QString appPath;
     QString configPath;
@@ -49,9 +47,6 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     }
     void SetTrayMenu(QMenu*) override {}
     bool TrayAvailable() override { return trayAvailable; }
-    void SetTrayGoneHandler(std::function<void()> handler) override {
-        trayGone = std::move(handler);
-    }
     bool PrevInstance() override { return otherCopyRunning; }
     bool holdsLock = true;
     bool HoldsInstanceLock() override { return holdsLock && !otherCopyRunning; }
