@@ -125,6 +125,7 @@ bool QtWindowSystem::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA&
         // Docked from the event loop: finding the notification area takes round trips to the
         // desktop, which at start-up would otherwise hold back the window that is shown next.
         QTimer::singleShot(0, tray_, &QSystemTrayIcon::show);
+        dockedOnce_ = false;
         dockCheck_->start();
         return true;
     }
@@ -173,12 +174,8 @@ bool QtWindowSystem::TrayAvailable() {
 void QtWindowSystem::connectNotify(const QMetaMethod& signal) {
     if (trayWatcher_ || signal != QMetaMethod::fromSignal(&WindowSystem::trayGone))
         return;
-    trayWatcher_ = std::make_unique<X11TrayWatcher>([this] { emit trayGone(); },
-                                                    [this] {
-                                                        if (tray_)
-                                                            dockCheck_->start();
-                                                    },
-                                                    [this] { return iconWindow(); });
+    trayWatcher_ = std::make_unique<X11TrayWatcher>(
+        [this] { emit trayGone(); }, [this] { iconMoved(); }, [this] { return iconWindow(); });
 }
 
 std::uint32_t QtWindowSystem::iconWindow() {
@@ -188,6 +185,22 @@ std::uint32_t QtWindowSystem::iconWindow() {
             return static_cast<std::uint32_t>(w->internalWinId());
     }
     return 0;
+}
+
+// The icon's window was taken into another one or let go, or the notification area has a new
+// owner. Its first docking after it was added ends the wait at once, so that a program hidden in
+// the notification area wakes for nothing; any later move (a new owner, whose icon Qt makes
+// anew) gets the dock wait again.
+void QtWindowSystem::iconMoved() {
+    if (!tray_)
+        return;
+    if (!dockedOnce_ && X11IsDocked(iconWindow()) == std::optional<bool>(true)) {
+        dockedOnce_ = true;
+        dockCheck_->stop();
+        undocked_ = false;
+        return;
+    }
+    dockCheck_->start();
 }
 
 void QtWindowSystem::checkDocked() {

@@ -58,6 +58,7 @@ private:
     void setInFront(QWidget* window, bool onTop);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     void checkDocked();         // the icon's window: docked, or trayUndocked
+    void iconMoved();           // docked at once, or waited for again
     std::uint32_t iconWindow(); // the icon's X11 window; 0 when it has none
 
     InstanceLock instanceLock_;
@@ -67,7 +68,8 @@ private:
     // A notification area may take the selection and never dock the icon: a while after the icon
     // is added or the area changes, the icon's window must have been taken in. Single shot.
     QTimer* dockCheck_ = nullptr;
-    bool undocked_ = false; // the last check found the icon outside any notification area
+    bool dockedOnce_ = false; // the icon has docked since it was added
+    bool undocked_ = false;   // the last check found the icon outside any notification area
     QPointer<QWidget> trayTarget_;
     QPointer<QMenu> trayMenu_;
 };
