@@ -28,15 +28,15 @@ public:
         if (!b)
             return svg().pixmap(size, mode, state);
         // Unpacked for this request only; the pixmap keeps the pixels.
-        auto* pixels = new QByteArray(
-            qUncompress(b->packed, static_cast<qsizetype>(b->packedSize)));
+        auto* pixels =
+            new QByteArray(qUncompress(b->packed, static_cast<qsizetype>(b->packedSize)));
         if (pixels->size() != static_cast<qsizetype>(b->size) * b->size * 4) {
             delete pixels;
             return svg().pixmap(size, mode, state);
         }
         const QImage image(
-            reinterpret_cast<uchar*>(pixels->data()), b->size, b->size, b->size * 4,
-            QImage::Format_ARGB32_Premultiplied,
+            reinterpret_cast<uchar*>(pixels->data()), b->size, b->size,
+            static_cast<qsizetype>(b->size) * 4, QImage::Format_ARGB32_Premultiplied,
             [](void* data) { delete static_cast<QByteArray*>(data); }, pixels);
         QPixmap pm = QPixmap::fromImage(image);
         if (mode != QIcon::Normal) {
