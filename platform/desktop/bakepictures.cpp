@@ -110,15 +110,20 @@ int main(int argc, char** argv) {
                 return fail(spec[2] + QStringLiteral(" is not square"));
             const QImage image = render(renderer, size);
 
+            // Compressed: only the pictures shown are unpacked, so the others (the date dialog's,
+            // the sizes of other screens) cost the running program no memory.
+            QByteArray pixels;
+            for (int y = 0; y < size; ++y)
+                pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)),
+                              static_cast<qsizetype>(size) * 4);
+            const QByteArray packed = qCompress(pixels, 9);
             const QString id = QStringLiteral("k_%1_%2").arg(name).arg(size);
-            a << "const std::uint32_t " << id << "[] = {";
-            for (int y = 0; y < size; ++y) {
-                const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
-                for (int x = 0; x < size; ++x)
-                    a << ((x % 8) ? " " : "\n    ") << "0x" << QString::number(row[x], 16) << "u,";
-            }
+            a << "const unsigned char " << id << "[] = {";
+            for (qsizetype k = 0; k < packed.size(); ++k)
+                a << ((k % 16) ? " " : "\n    ") << "0x"
+                  << QString::number(static_cast<unsigned char>(packed[k]), 16) << ",";
             a << "\n};\n";
-            t << "    {\"" << name << "\", " << size << ", " << id << "},\n";
+            t << "    {\"" << name << "\", " << size << ", " << id << ", sizeof " << id << "},\n";
         }
     }
 

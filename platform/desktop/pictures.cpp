@@ -1,6 +1,7 @@
 #include "platform/desktop/pictures.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -26,9 +27,17 @@ public:
         const detail::BakedPicture* b = find(size);
         if (!b)
             return svg().pixmap(size, mode, state);
-        // The pixels stay where the build put them; the pixmap takes its own copy.
-        const QImage image(reinterpret_cast<const uchar*>(b->pixels), b->size, b->size,
-                           QImage::Format_ARGB32_Premultiplied);
+        // Unpacked for this request only; the pixmap keeps the pixels.
+        auto* pixels =
+            new QByteArray(qUncompress(b->packed, static_cast<qsizetype>(b->packedSize)));
+        if (pixels->size() != static_cast<qsizetype>(b->size) * b->size * 4) {
+            delete pixels;
+            return svg().pixmap(size, mode, state);
+        }
+        const QImage image(
+            reinterpret_cast<uchar*>(pixels->data()), b->size, b->size,
+            static_cast<qsizetype>(b->size) * 4, QImage::Format_ARGB32_Premultiplied,
+            [](void* data) { delete static_cast<QByteArray*>(data); }, pixels);
         QPixmap pm = QPixmap::fromImage(image);
         if (mode != QIcon::Normal) {
             // As an SVG picture is shown disabled or selected: the style derives it.

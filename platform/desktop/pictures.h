@@ -6,7 +6,7 @@
 #include <QIcon>
 #include <QString>
 
-#include <cstdint>
+#include <cstddef>
 #include <span>
 
 namespace kalnor::platform {
@@ -16,11 +16,13 @@ QIcon Picture(const QString& name);
 
 namespace detail {
 
-// One picture at one size, premultiplied ARGB pixels as QImage holds them, row by row.
+// One picture at one size: premultiplied ARGB pixels as QImage holds them, row by row, packed
+// by qCompress.
 struct BakedPicture {
     const char* name;
     int size;
-    const std::uint32_t* pixels;
+    const unsigned char* packed;
+    std::size_t packedSize;
 };
 
 // Written by the build (kalnor_bakepictures).
