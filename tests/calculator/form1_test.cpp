@@ -783,11 +783,7 @@ TEST_F(Form1Test, EnterAnnouncesTheOutcomeOnce) {
     Form1& f = make();
     f.show();
     AccessibleEvents a11y;
-    auto announced = [&] {
-        const QStringList said = a11y.announced();
-        a11y.events.clear();
-        return said;
-    };
+    auto announced = [&] { return a11y.takeAnnounced(); };
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("13/4"), QStringLiteral("3.25")},
         {QStringLiteral("13/4"), QStringLiteral("3.25")}, // the same result again

@@ -49,6 +49,12 @@ QStringList AccessibleEvents::announced() const {
     return said;
 }
 
+QStringList AccessibleEvents::takeAnnounced() {
+    QStringList said = announced();
+    events.clear();
+    return said;
+}
+
 AccessibleEvents::~AccessibleEvents() {
     setActive(false);
     QAccessible::installUpdateHandler(nullptr);

@@ -23,6 +23,8 @@ public:
 
     // What was announced, in order: the texts of announcements, or of notifications shown.
     QStringList announced() const;
+    // The same, and the events recorded so far are forgotten.
+    QStringList takeAnnounced();
 
     // How many events of the type were sent for objects the predicate accepts.
     template <typename Pred> int countWhere(QAccessible::Event type, Pred pred) const {

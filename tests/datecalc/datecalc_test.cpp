@@ -421,11 +421,7 @@ TEST_F(Dialog, ScreenReadersHearTheFocusedPickersDateAndTheInterval) {
     QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(first);
     EXPECT_EQ(picker->text(QAccessible::Description), U("令和8年12月20日 日曜日、間隔 0日"));
 
-    auto announced = [&] {
-        const QStringList said = a11y.announced();
-        a11y.events.clear();
-        return said;
-    };
+    auto announced = [&] { return a11y.takeAnnounced(); };
     const QVariant before = picker->valueInterface()->currentValue();
     announced();
     QTest::keyClick(first, Qt::Key_Up); // the year
