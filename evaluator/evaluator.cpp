@@ -192,123 +192,133 @@ private:
 // The steps the grammar functions share. Members of the evaluator's own (so they reach its state),
 // kept out of its header.
 struct Evaluator::Steps {
-    // Makes text[index] (0-based) the current byte, or the end.
-    static void moveTo(Evaluator& e, std::size_t index) {
-        e.Pos = index + 1;
-        e.Cur = index < e.Text.size() ? static_cast<unsigned char>(e.Text[index]) : kNoChar;
-    }
-
-    // Starts a fault: every grammar function returns at once until the innermost ParseProduct
-    // traps it.
-    static Scalar raise(Evaluator& e) {
-        e.faulted_ = true;
-        return {};
-    }
-
-    // The trap of a ParseProduct: reports the fault and ends that product with v.
-    static Scalar trap(Evaluator& e, Scalar v) {
-        e.faulted_ = false;
-        e.FlgErr = kFlagErr;
-        e.ErrMsg = kErrorText;
-        return v;
-    }
-
-    // The steps "*" power and "/" power of a product whose first power is v; ParseProduct's trap.
-    static Scalar productSteps(Evaluator& e, Scalar v) {
-        while (e.Cur == '*' || e.Cur == '/') {
-            const char op = static_cast<char>(e.Cur);
-            e.NextChar();
-            const Scalar w = e.ParsePower();
-            if (e.faulted_)
-                return trap(e, v);
-            const Scalar r = arith(op, v, w);
-            if (isFault(r))
-                return trap(e, v);
-            v = r;
-        }
-        return v;
-    }
-
-    // The power after a leading "-" or a "^", one nesting level deeper.
-    static Scalar innerPower(Evaluator& e) {
-        e.NextChar();
-        const NestingLevel level(e.depth_);
-        if (!level.ok())
-            return raise(e);
-        return e.ParsePower();
-    }
-
-    // The sum after the "(" of parentheses or of a function's argument, one nesting level deeper.
-    static Scalar innerSum(Evaluator& e) {
-        e.NextChar();
-        const NestingLevel level(e.depth_);
-        if (!level.ok())
-            return raise(e);
-        return e.ParseSum();
-    }
-
-    // The characters from Cur up to one of "+-*/^()" or the end, the first always taken, with
-    // the skipped blanks left out; number reads them as they pass. Leaves Pos and Cur as NextChar
-    // would after the last one. A view into Text unless blanks had to be removed.
-    static std::string_view collectToken(Evaluator& e, PlainNumber& number) {
-        if (e.Cur == kNoChar)
-            return {};
-        const char* const text = e.Text.data();
-        const std::size_t n = e.Text.size();
-        PlainNumber read;                    // a local, so that it stays in registers
-        const std::size_t start = e.Pos - 1; // 0-based index of Cur
-        std::size_t i = start;
-        std::string_view span;
-        bool gaps = false; // blanks inside the token
-        for (;;) {
-            read.add(text[i]);
-            ++i;
-            if (i < n && roleOf(text[i]) == ByteRole::Part)
-                continue; // the common case: the next byte belongs to the token
-            const std::size_t end = i;
-            while (i < n && roleOf(text[i]) == ByteRole::Blank)
-                ++i;
-            if (i == n || endsToken(roleOf(text[i]))) {
-                span = std::string_view(text + start, end - start);
-                break;
-            }
-            gaps = true;
-        }
-        moveTo(e, i);
-        number = read;
-        return gaps ? compacted(e, span) : span;
-    }
-
-    // A token's bytes without its blanks.
-    static std::string_view compacted(Evaluator& e, std::string_view span) {
-        e.scratch_.clear();
-        for (char c : span)
-            if (roleOf(c) != ByteRole::Blank)
-                e.scratch_ += c;
-        return e.scratch_;
-    }
-
-    // The rest of an operand whose token stands before a "(": the function it names applied to
-    // the argument, or Undefined for a name outside the table (whose argument is not read).
-    static Scalar functionCall(Evaluator& e, std::string_view name) {
-        const Function f = lookup(name);
-        Scalar v = kUndefined;
-        if (f == Function::None) {
-            e.NextChar();
-        } else {
-            const Scalar arg = innerSum(e);
-            if (e.faulted_)
-                return arg;
-            v = apply(f, arg);
-            if (isFault(v))
-                return raise(e);
-        }
-        if (e.Cur != ')')
-            return kUndefined;
-        e.NextChar();
-        return v;
-    }
+    static void moveTo(Evaluator& e, std::size_t index);
+    static Scalar raise(Evaluator& e);
+    static Scalar trap(Evaluator& e, Scalar v);
+    static Scalar productSteps(Evaluator& e, Scalar v);
+    static Scalar innerPower(Evaluator& e);
+    static Scalar innerSum(Evaluator& e);
+    static std::string_view collectToken(Evaluator& e, PlainNumber& number);
+    static std::string_view compacted(Evaluator& e, std::string_view span);
+    static Scalar functionCall(Evaluator& e, std::string_view name);
 };
+
+// Makes text[index] (0-based) the current byte, or the end.
+void Evaluator::Steps::moveTo(Evaluator& e, std::size_t index) {
+    e.Pos = index + 1;
+    e.Cur = index < e.Text.size() ? static_cast<unsigned char>(e.Text[index]) : kNoChar;
+}
+
+// Starts a fault: every grammar function returns at once until the innermost ParseProduct
+// traps it.
+Scalar Evaluator::Steps::raise(Evaluator& e) {
+    e.faulted_ = true;
+    return {};
+}
+
+// The trap of a ParseProduct: reports the fault and ends that product with v.
+Scalar Evaluator::Steps::trap(Evaluator& e, Scalar v) {
+    e.faulted_ = false;
+    e.FlgErr = kFlagErr;
+    e.ErrMsg = kErrorText;
+    return v;
+}
+
+// The steps "*" power and "/" power of a product whose first power is v; ParseProduct's trap.
+Scalar Evaluator::Steps::productSteps(Evaluator& e, Scalar v) {
+    while (e.Cur == '*' || e.Cur == '/') {
+        const char op = static_cast<char>(e.Cur);
+        e.NextChar();
+        const Scalar w = e.ParsePower();
+        if (e.faulted_)
+            return trap(e, v);
+        const Scalar r = arith(op, v, w);
+        if (isFault(r))
+            return trap(e, v);
+        v = r;
+    }
+    return v;
+}
+
+// The power after a leading "-" or a "^", one nesting level deeper.
+Scalar Evaluator::Steps::innerPower(Evaluator& e) {
+    e.NextChar();
+    const NestingLevel level(e.depth_);
+    if (!level.ok())
+        return raise(e);
+    return e.ParsePower();
+}
+
+// The sum after the "(" of parentheses or of a function's argument, one nesting level deeper.
+Scalar Evaluator::Steps::innerSum(Evaluator& e) {
+    e.NextChar();
+    const NestingLevel level(e.depth_);
+    if (!level.ok())
+        return raise(e);
+    return e.ParseSum();
+}
+
+// The characters from Cur up to one of "+-*/^()" or the end, the first always taken, with
+// the skipped blanks left out; number reads them as they pass. Leaves Pos and Cur as NextChar
+// would after the last one. A view into Text unless blanks had to be removed.
+inline std::string_view Evaluator::Steps::collectToken(Evaluator& e, PlainNumber& number) {
+    if (e.Cur == kNoChar)
+        return {};
+    const char* const text = e.Text.data();
+    const std::size_t n = e.Text.size();
+    PlainNumber read;                    // a local, so that it stays in registers
+    const std::size_t start = e.Pos - 1; // 0-based index of Cur
+    std::size_t i = start;
+    std::string_view span;
+    bool gaps = false; // blanks inside the token
+    for (;;) {
+        read.add(text[i]);
+        ++i;
+        if (i < n && roleOf(text[i]) == ByteRole::Part)
+            continue; // the common case: the next byte belongs to the token
+        const std::size_t end = i;
+        while (i < n && roleOf(text[i]) == ByteRole::Blank)
+            ++i;
+        if (i == n || endsToken(roleOf(text[i]))) {
+            span = std::string_view(text + start, end - start);
+            break;
+        }
+        gaps = true;
+    }
+    moveTo(e, i);
+    number = read;
+    return gaps ? compacted(e, span) : span;
+}
+
+// A token's bytes without its blanks.
+std::string_view Evaluator::Steps::compacted(Evaluator& e, std::string_view span) {
+    e.scratch_.clear();
+    for (char c : span)
+        if (roleOf(c) != ByteRole::Blank)
+            e.scratch_ += c;
+    return e.scratch_;
+}
+
+// The rest of an operand whose token stands before a "(": the function it names applied to
+// the argument, or Undefined for a name outside the table (whose argument is not read).
+inline Scalar Evaluator::Steps::functionCall(Evaluator& e, std::string_view name) {
+    const Function f = lookup(name);
+    Scalar v = kUndefined;
+    if (f == Function::None) {
+        e.NextChar();
+    } else {
+        const Scalar arg = innerSum(e);
+        if (e.faulted_)
+            return arg;
+        v = apply(f, arg);
+        if (isFault(v))
+            return raise(e);
+    }
+    if (e.Cur != ')')
+        return kUndefined;
+    e.NextChar();
+    return v;
+}
 
 CellValue Evaluator::Value() {
     if (Text.empty() || Text[0] != '=')
