@@ -1,4 +1,5 @@
-// No notification area watched in this backend: the icon is never reported gone or undocked.
+// No notification area watched in this backend (nor on Windows, see CMakeLists.txt): the icon
+// is never reported gone or undocked.
 #include "platform/os/traywatch.h"
 
 namespace kalnor::platform {
