@@ -75,14 +75,15 @@ portable=$c/kalnor-$version-win64
 (cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
 check "the portable kalnor.exe starts and shows its window" await '[ -n "$(main_window)" ]' 60
 w=$(main_window)
-xdotool windowactivate --sync "$w" >/dev/null 2>&1
-sleep 1
+# Typed only once the window has the keyboard: on a busy machine Wine maps it before it takes it.
+check "the window takes the keyboard" \
+  await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
+         { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
+sleep 0.5
 xdotool type --delay 80 '1+2'
 xdotool key Return
-sleep 0.5
-xdotool key ctrl+c
 check "1+2 Enter, Ctrl+C puts 3 on the X clipboard" \
-  await '[ "$(xclip -o -selection clipboard 2>/dev/null)" = 3 ]' 10
+  await 'xdotool key ctrl+c; sleep 0.3; [ "$(xclip -o -selection clipboard 2>/dev/null)" = 3 ]' 10
 import -window root "$build/e2e-windows-portable.png" 2>/dev/null
 
 # A second start shows the notice and leaves the first copy running.
@@ -94,8 +95,9 @@ n=$(notice)
 [ -n "$n" ] && { xdotool windowactivate --sync "$n" >/dev/null 2>&1; xdotool key Return; }
 check "the second copy ends after the notice" await '[ -z "$(notice)" ]' 20
 
-xdotool windowactivate --sync "$w" >/dev/null 2>&1
-xdotool key alt+F4
+# The close button, as the window manager sends it (whatever has the keyboard).
+close_window() { "$root/tests/e2e/wm_delete.py" "$1"; }
+close_window "$w"
 check "closing ends the program" await '! running && [ -z "$(main_window)" ]' 30
 ini=$portable/kalnor.ini
 lines_ok() {
@@ -135,11 +137,8 @@ check "the installer lists the program in the programs list" \
   bash -c 'wine reg query "$0" /v UninstallString 2>/dev/null | grep -q uninstall.exe' "$key"
 (cd "$instdir" && wine kalnor.exe >/dev/null 2>&1 &)
 check "the installed copy starts" await '[ -n "$(main_window)" ]' 60
-w=$(main_window)
-xdotool windowactivate --sync "$w" >/dev/null 2>&1
-sleep 0.5
-xdotool key alt+F4
-await '[ -z "$(main_window)" ]' 30
+close_window "$(main_window)"
+check "closing ends the installed copy" await '! running && [ -z "$(main_window)" ]' 30
 timeout 60 wineserver -w
 check "the installed copy keeps its settings under %APPDATA%" lines_ok "$appdata/kalnor.ini"
 check "the installed copy wrote nothing beside itself" test ! -e "$instdir/kalnor.ini"
