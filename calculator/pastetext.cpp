@@ -36,22 +36,30 @@ QString plainForms(const QString& text) {
     return out;
 }
 
+// text with every match of pattern replaced by what replace makes of it.
+template <typename Replace>
+QString replacedEach(const QString& text, const QRegularExpression& pattern, Replace replace) {
+    QString out;
+    qsizetype from = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(from, m.capturedStart() - from);
+        out += replace(m);
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 // The integer part of a number grouped in threes: a first group of one to three digits, then
 // groups of exactly three, each after a comma; not inside a fraction, and the whole run of digits
 // and commas, so "1,2345" or "1,234,5" is no grouping.
 QString withoutGroupCommas(const QString& text) {
     static const QRegularExpression grouped(
         QStringLiteral(R"((?<![0-9.,])[0-9]{1,3}(?:,[0-9]{3})+(?![0-9,]))"));
-    QString out;
-    qsizetype from = 0;
-    for (auto it = grouped.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(from, m.capturedStart() - from);
-        out += m.captured().remove(QLatin1Char(','));
-        from = m.capturedEnd();
-    }
-    out += QStringView(text).mid(from);
-    return out;
+    return replacedEach(text, grouped, [](const QRegularExpressionMatch& m) {
+        return m.captured().remove(QLatin1Char(','));
+    });
 }
 
 // "mEx" as "(m*10^x)": the evaluator reads an operand only up to an operator, so "1E+20" would
@@ -59,18 +67,11 @@ QString withoutGroupCommas(const QString& text) {
 QString withoutExponentForm(const QString& text) {
     static const QRegularExpression exponent(
         QStringLiteral(R"((?<![0-9.])([0-9]+\.?[0-9]*|\.[0-9]+)[Ee]([+-]?)([0-9]+)(?![0-9.]))"));
-    QString out;
-    qsizetype from = 0;
-    for (auto it = exponent.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(text).mid(from, m.capturedStart() - from);
-        out += QLatin1Char('(') + m.captured(1) + QStringLiteral("*10^") +
+    return replacedEach(text, exponent, [](const QRegularExpressionMatch& m) {
+        return QLatin1Char('(') + m.captured(1) + QStringLiteral("*10^") +
                (m.captured(2) == QLatin1String("-") ? QStringLiteral("-") : QString()) +
                m.captured(3) + QLatin1Char(')');
-        from = m.capturedEnd();
-    }
-    out += QStringView(text).mid(from);
-    return out;
+    });
 }
 
 } // namespace
