@@ -1,5 +1,6 @@
 #include "calculator/form1.h"
 
+#include "calculator/historybox.h"
 #include "calculator/historymodel.h"
 #include "calculator/pastetext.h"
 #include "calculator/settings.h"
@@ -22,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -123,14 +123,10 @@ void Form1::buildTopRow() {
 
 void Form1::buildHistory() {
     // The history lies under the expression box; only its drop-down button shows.
-    Combo1 = new QComboBox(this);
+    Combo1 = new HistoryBox(this);
     history_ = new HistoryModel(Combo1);
     Combo1->setModel(history_);
-    // Entries are one line each: the list lays itself out without measuring every entry.
-    if (auto* list = qobject_cast<QListView*>(Combo1->view()))
-        list->setUniformItemSizes(true);
     platform::ExposeAsNamedList(Combo1); // read as 履歴, not by its hidden edit text
-    Combo1->setEditable(true);
     // Nobody types into the hidden edit, and its completer would search the whole history
     // again after every calculation.
     Combo1->setCompleter(nullptr);

@@ -4,9 +4,11 @@
 // the machine resumes from suspend (either may cross a midnight), and when the time zone file is
 // replaced. A realtime timer (Linux timerfd) does this: it fires at a wall-clock moment whatever
 // time was spent suspended, and is cancelled by a clock change. The time zone is followed by
-// watching the zone file's folder, which costs nothing while the folder stays unchanged, and the
-// process's mount table, since a zone mounted over the file changes nothing in the folder (the
-// kernel signals a changed table as an exceptional condition on /proc/self/mountinfo, no polling).
+// watching the zone file's folder (Linux: inotify, where only the zone file's own entries count),
+// which costs nothing while the folder stays unchanged, and the process's mount table, since a
+// zone mounted over the file changes nothing in the folder (the kernel signals a changed table as
+// an exceptional condition on /proc/self/mountinfo, no polling).
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -51,14 +53,19 @@ private:
     void disarm();
     void fired();
     void watchMounts(bool on);
+    void watchZone(bool on);
+    void zoneEvents();
 
     int timerFd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
-    QTimer* fallback_ = nullptr; // where no realtime timer can be had: a plain timer
-    QFileSystemWatcher* zone_ = nullptr;
+    QTimer* fallback_ = nullptr;         // where no realtime timer can be had: a plain timer
+    QFileSystemWatcher* zone_ = nullptr; // Windows: the zone file's folder
+    int zoneFd_ = -1;                    // Linux: inotify on the zone file's folder while active
+    QSocketNotifier* zoneChanges_ = nullptr;
     int mountsFd_ = -1;                 // /proc/self/mountinfo while active
     QSocketNotifier* mounts_ = nullptr; // its exceptional condition: the mount table changed
     QString zoneFolder_;
+    QByteArray zoneName_; // the zone file's name in its folder, as the file system spells it
     bool active_ = false;
 };
 

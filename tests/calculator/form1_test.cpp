@@ -25,10 +25,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -680,6 +682,30 @@ TEST_F(Form1Test, HistoryOpensFromTheKeyboardAndEnterTakesAnEntry) {
         EXPECT_EQ(f.Text2->text(), result);
         EXPECT_EQ(QApplication::focusWidget(), f.Text1);
     }
+}
+
+// Only the history's arrow shows until it opens: its list is built then, in the box's font,
+// laid out as one-line rows, with a scroll bar once the entries outgrow it.
+TEST_F(Form1Test, TheHistoryListIsBuiltWhenItFirstOpens) {
+    Form1& f = make();
+    activate();
+    EXPECT_TRUE(f.Combo1->isEditable());
+    for (int i = 0; i < 15; ++i)
+        enter(QStringLiteral("%1+1").arg(i));
+    EXPECT_EQ(f.Combo1->findChild<QAbstractItemView*>(), nullptr);
+    QTest::keyClick(f.Text1, Qt::Key_F4);
+    auto* list = qobject_cast<QListView*>(f.Combo1->view());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->font(), f.Combo1->font());
+    EXPECT_EQ(list->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    EXPECT_DOUBLE_EQ(list->font().pointSizeF(), 12);
+    EXPECT_TRUE(list->uniformItemSizes());
+    EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_F(Form1Test, CtrlMOpensTheMenuAtItsButtonWhenThePointerIsAway) {

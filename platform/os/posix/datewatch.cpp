@@ -1,16 +1,19 @@
 #include "platform/os/datewatch.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace kalnor::platform {
@@ -27,7 +30,8 @@ std::time_t NextLocalMidnight(std::time_t t) {
 }
 
 DateWatch::DateWatch(QObject* parent, const QString& zoneFile)
-    : QObject(parent), zoneFolder_(QFileInfo(zoneFile).absolutePath()) {
+    : QObject(parent), zoneFolder_(QFileInfo(zoneFile).absolutePath()),
+      zoneName_(QFile::encodeName(QFileInfo(zoneFile).fileName())) {
     timerFd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timerFd_ >= 0) {
         notifier_ = new QSocketNotifier(timerFd_, QSocketNotifier::Read, this);
@@ -38,11 +42,10 @@ DateWatch::DateWatch(QObject* parent, const QString& zoneFile)
         fallback_->setSingleShot(true);
         connect(fallback_, &QTimer::timeout, this, &DateWatch::fired);
     }
-    zone_ = new QFileSystemWatcher(this);
-    connect(zone_, &QFileSystemWatcher::directoryChanged, this, &DateWatch::fired);
 }
 
 DateWatch::~DateWatch() {
+    watchZone(false);
     watchMounts(false);
     delete notifier_; // before the descriptor it watches is closed
     if (timerFd_ >= 0)
@@ -55,10 +58,10 @@ void DateWatch::start() {
 }
 
 void DateWatch::startUntil(std::chrono::system_clock::time_point when) {
-    if (!active_ && !zoneFolder_.isEmpty())
-        zone_->addPath(zoneFolder_);
-    if (!active_)
+    if (!active_) {
+        watchZone(true);
         watchMounts(true);
+    }
     active_ = true;
     arm(when);
 }
@@ -66,9 +69,52 @@ void DateWatch::startUntil(std::chrono::system_clock::time_point when) {
 void DateWatch::stop() {
     active_ = false;
     disarm();
-    if (!zone_->directories().isEmpty())
-        zone_->removePaths(zone_->directories());
+    watchZone(false);
     watchMounts(false);
+}
+
+void DateWatch::watchZone(bool on) {
+    if (on && zoneFd_ < 0 && !zoneFolder_.isEmpty()) {
+        zoneFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (zoneFd_ < 0)
+            return; // no inotify left: a replaced zone is noticed at the next start
+        // A zone is set by replacing the file (a link or a rename over it) or, rarely, by writing
+        // it in place; the folder's other entries are told apart by name and wake nothing.
+        const QByteArray folder = QFile::encodeName(zoneFolder_);
+        const std::uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVE | IN_CLOSE_WRITE | IN_ATTRIB |
+                                   IN_DELETE_SELF | IN_MOVE_SELF;
+        if (inotify_add_watch(zoneFd_, folder.constData(), mask) < 0) {
+            close(std::exchange(zoneFd_, -1));
+            return;
+        }
+        zoneChanges_ = new QSocketNotifier(zoneFd_, QSocketNotifier::Read, this);
+        connect(zoneChanges_, &QSocketNotifier::activated, this, &DateWatch::zoneEvents);
+    } else if (!on && zoneFd_ >= 0) {
+        delete std::exchange(zoneChanges_, nullptr); // before the descriptor it watches is closed
+        close(std::exchange(zoneFd_, -1));
+    }
+}
+
+void DateWatch::zoneEvents() {
+    // Every waiting event is read; one firing answers all of those about the zone.
+    alignas(inotify_event) std::array<char, 4096> buffer{};
+    bool zone = false;
+    ssize_t n = 0;
+    while ((n = read(zoneFd_, buffer.data(), buffer.size())) > 0) {
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            inotify_event event{};
+            std::memcpy(&event, buffer.data() + at, sizeof event);
+            const char* name = buffer.data() + at + sizeof event;
+            const QByteArray entry(name, static_cast<qsizetype>(strnlen(name, event.len)));
+            // The folder itself gone or moved, or events lost, may hide a new zone too.
+            if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0 ||
+                (event.len > 0 && entry == zoneName_))
+                zone = true;
+            at += static_cast<ssize_t>(sizeof event + event.len);
+        }
+    }
+    if (zone)
+        fired();
 }
 
 void DateWatch::watchMounts(bool on) {

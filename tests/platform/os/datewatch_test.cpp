@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 
 using kalnor::platform::DateWatch;
@@ -107,6 +108,11 @@ protected:
             std::rename(fresh.toLocal8Bit().constData(), zoneFile().toLocal8Bit().constData()), 0);
     }
     QString zoneFile() const { return dir.filePath(QStringLiteral("localtime")); }
+    static void write(const QString& path, const QByteArray& content) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
 
     QTemporaryDir dir;
 };
@@ -140,6 +146,38 @@ TEST_F(DateWatchTest, AReplacedZoneFileCounts) {
     watch.start();
     replaceZone("Europe/Berlin");
     EXPECT_TRUE(fired.wait(5000));
+}
+
+// The zone's folder holds other files (/etc does): only what happens to the zone file counts.
+TEST_F(DateWatchTest, OnlyTheZoneFileCountsInItsFolder) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& zone, const QString& other)> change;
+        bool fires;
+    } rows[] = {
+        {"another file written", [](const QString&, const QString& other) { write(other, "x"); },
+         false},
+        {"another file removed", [](const QString&, const QString& other) { QFile::remove(other); },
+         false},
+        {"the zone file written in place",
+         [](const QString& zone, const QString&) { write(zone, "Europe/Berlin"); }, true},
+        {"the zone file linked anew",
+         [](const QString& zone, const QString& other) {
+             write(other, "Asia/Tokyo");
+             QFile::remove(zone);
+             QFile::link(other, zone);
+         },
+         true},
+    };
+    for (const auto& r : rows) {
+        const QString other = dir.filePath(QStringLiteral("hostname"));
+        write(other, "host");
+        DateWatch watch(nullptr, zoneFile());
+        QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
+        watch.start();
+        r.change(zoneFile(), other);
+        EXPECT_EQ(fired.wait(r.fires ? 5000 : 500), r.fires) << r.what;
+    }
 }
 
 // A zone bind-mounted over the zone file changes nothing in its folder; the mount table changes.
