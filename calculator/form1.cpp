@@ -202,8 +202,6 @@ void Form1::buildResultBox() {
     Text2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Text2, &QWidget::customContextMenuRequested, this, &Form1::showResultMenu);
     Text2->installEventFilter(this);
-    resultMenu_ = new QMenu(Text2);
-    connect(resultMenu_->addAction(kMenuCopy), &QAction::triggered, this, &Form1::CopyResult);
 }
 
 void Form1::buildStatusStrip() {
@@ -258,17 +256,15 @@ void Form1::buildTimers() {
 }
 
 void Form1::buildMenu() {
-    mnuPopup1 = new QMenu(QStringLiteral("ポップアップ1"), this);
-    mnu1 = mnuPopup1->addMenu(QStringLiteral("ファイル(&F)"));
-    mnu11 = mnu1->addAction(QStringLiteral("終了(&X)"));
-    mnu12 = mnu1->addAction(QStringLiteral("トレイアイコンを終了"));
-    mnu2 = mnuPopup1->addMenu(QStringLiteral("オプション(&O)"));
-    mnu23 = mnu2->addAction(QStringLiteral("常に前面に表示"));
-    mnu21 = mnu2->addAction(QStringLiteral("トレイにアイコンで起動"));
-    mnu22 = mnu2->addAction(QStringLiteral("終了時トレイに常駐"));
-    mnu24 = mnu2->addAction(QStringLiteral("擬似NumLockをＯＮ"));
-    mnu25 = mnu2->addAction(QStringLiteral("３桁ごとに区切る"));
-    mnu3 = mnuPopup1->addAction(QStringLiteral("ヘルプ(&H)"));
+    // The entries now, since they hold the options; the menus that show them when first needed.
+    mnu11 = new QAction(QStringLiteral("終了(&X)"), this);
+    mnu12 = new QAction(QStringLiteral("トレイアイコンを終了"), this);
+    mnu23 = new QAction(QStringLiteral("常に前面に表示"), this);
+    mnu21 = new QAction(QStringLiteral("トレイにアイコンで起動"), this);
+    mnu22 = new QAction(QStringLiteral("終了時トレイに常駐"), this);
+    mnu24 = new QAction(QStringLiteral("擬似NumLockをＯＮ"), this);
+    mnu25 = new QAction(QStringLiteral("３桁ごとに区切る"), this);
+    mnu3 = new QAction(QStringLiteral("ヘルプ(&H)"), this);
     for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25})
         option->setCheckable(true);
 
@@ -279,6 +275,18 @@ void Form1::buildMenu() {
     connect(mnu3, &QAction::triggered, this, &Form1::mnu3_Click);
     for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25})
         connect(option, &QAction::toggled, this, &Form1::scheduleSave);
+}
+
+QMenu* Form1::PopupMenu() {
+    if (mnuPopup1)
+        return mnuPopup1;
+    mnuPopup1 = new QMenu(QStringLiteral("ポップアップ1"), this);
+    mnu1 = mnuPopup1->addMenu(QStringLiteral("ファイル(&F)"));
+    mnu1->addActions({mnu11, mnu12});
+    mnu2 = mnuPopup1->addMenu(QStringLiteral("オプション(&O)"));
+    mnu2->addActions({mnu23, mnu21, mnu22, mnu24, mnu25});
+    mnuPopup1->addAction(mnu3);
+    return mnuPopup1;
 }
 
 int Form1::LeftTwips() const {
@@ -419,7 +427,7 @@ void Form1::mousePressEvent(QMouseEvent* event) {
     // Only the window's own background: presses the controls pass on (a right click on a button
     // or on the history's arrow) open nothing.
     if (event->button() == Qt::RightButton && childAt(event->position().toPoint()) == nullptr) {
-        mnuPopup1->popup(event->globalPosition().toPoint());
+        PopupMenu()->popup(event->globalPosition().toPoint());
         return;
     }
     QWidget::mousePressEvent(event);
@@ -458,9 +466,9 @@ void Form1::ShowMenu() {
     // Opened from the keyboard with the pointer away from the window, the menu opens at its
     // button rather than wherever the pointer happens to be.
     const QPoint pointer = QCursor::pos();
-    mnuPopup1->popup(frameGeometry().contains(pointer)
-                         ? pointer
-                         : Command7->mapToGlobal(QPoint(0, Command7->height())));
+    PopupMenu()->popup(frameGeometry().contains(pointer)
+                           ? pointer
+                           : Command7->mapToGlobal(QPoint(0, Command7->height())));
     // Opened from the keyboard, its first entry is highlighted so that the arrows and Enter
     // act at once; a click on the M button leaves the choice to the pointer. The menu's own
     // Down does it: it highlights without opening the entry's submenu, as setActiveAction would.
@@ -471,6 +479,10 @@ void Form1::ShowMenu() {
 }
 
 void Form1::showResultMenu(const QPoint& pos) {
+    if (!resultMenu_) {
+        resultMenu_ = new QMenu(Text2);
+        connect(resultMenu_->addAction(kMenuCopy), &QAction::triggered, this, &Form1::CopyResult);
+    }
     resultMenu_->popup(Text2->mapToGlobal(pos));
 }
 

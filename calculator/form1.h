@@ -84,7 +84,8 @@ public:
     NumTextBox* NumTextBox1 = nullptr; // hidden formula cell that evaluates
     QTimer* Timer1 = nullptr;          // shows an evaluation fault; runs only while one may need it
 
-    // Menu; the options are the check marks of mnu21 to mnu25.
+    // Menu; the options are the check marks of mnu21 to mnu25. The entries exist from the start;
+    // mnuPopup1, mnu1 and mnu2 are built by PopupMenu, the first time the menu is needed.
     QMenu* mnuPopup1 = nullptr; // the pop-up menu (M button, Ctrl+M, right click, tray icon)
     QMenu* mnu1 = nullptr;      // ファイル(&F)
     QAction* mnu11 = nullptr;   // 終了(&X): close (hides instead when resident)
@@ -100,6 +101,7 @@ public:
     platform::NOTIFYICONDATA TrayIconData;
 
     // Commands.
+    QMenu* PopupMenu(); // mnuPopup1, built with its submenus on the first call
     void ShowMenu();
     void Calculate();
     void AllClear();

@@ -70,7 +70,7 @@ bool Form1::Form_Load() {
     TrayIconData.szTip.fill('\0');
     std::memcpy(TrayIconData.szTip.data(), tip.constData(),
                 std::min<size_t>(tip.size(), TrayIconData.szTip.size() - 1));
-    ws_.SetTrayMenu(mnuPopup1);
+    ws_.SetTrayMenu([this] { return PopupMenu(); });
     ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
     connect(&ws_, &platform::WindowSystem::trayGone, this, &Form1::TrayGone);
     connect(&ws_, &platform::WindowSystem::trayUndocked, this, &Form1::TrayGone);
@@ -223,7 +223,7 @@ void Form1::picRespond_MouseMove(int, int, float X, float) {
         ws_.AppActivate(kCaption);
         break;
     case platform::WM_RBUTTONDOWN:
-        mnuPopup1->popup(QCursor::pos());
+        PopupMenu()->popup(QCursor::pos());
         break;
     default:
         break;

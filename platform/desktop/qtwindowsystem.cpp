@@ -118,13 +118,14 @@ bool QtWindowSystem::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA&
             tray_->setIcon(lpData.hIcon);
         if (lpData.uFlags & NIF_TIP)
             tray_->setToolTip(QString::fromUtf8(lpData.szTip.data()));
-        if (trayMenu_)
-            tray_->setContextMenu(trayMenu_);
         trayTarget_ = (lpData.uFlags & NIF_MESSAGE) ? lpData.hWnd : nullptr;
         connect(tray_, &QSystemTrayIcon::activated, this, &QtWindowSystem::trayActivated);
         // Docked from the event loop: finding the notification area takes round trips to the
         // desktop, which at start-up would otherwise hold back the window that is shown next.
-        QTimer::singleShot(0, tray_, &QSystemTrayIcon::show);
+        QTimer::singleShot(0, tray_, [this] {
+            giveTrayItsMenu();
+            tray_->show();
+        });
         dockedOnce_ = false;
         dockCheck_->start();
         return true;
@@ -160,10 +161,15 @@ void QtWindowSystem::trayActivated(QSystemTrayIcon::ActivationReason reason) {
     QCoreApplication::sendEvent(trayTarget_, &move);
 }
 
-void QtWindowSystem::SetTrayMenu(QMenu* menu) {
-    trayMenu_ = menu;
+void QtWindowSystem::SetTrayMenu(std::function<QMenu*()> menu) {
+    trayMenu_ = std::move(menu);
     if (tray_)
-        tray_->setContextMenu(menu);
+        giveTrayItsMenu();
+}
+
+void QtWindowSystem::giveTrayItsMenu() {
+    if (trayMenu_ && NotificationAreaDrawsMenus())
+        tray_->setContextMenu(trayMenu_());
 }
 
 bool QtWindowSystem::TrayAvailable() {

@@ -12,6 +12,7 @@
 class QTimer;
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kalnor::platform {
@@ -33,7 +34,7 @@ public:
     bool WinHelpA(QWidget* hWndMain, const QString& lpHelpFile, unsigned uCommand,
                   std::uintptr_t dwData) override;
     bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) override;
-    void SetTrayMenu(QMenu* menu) override;
+    void SetTrayMenu(std::function<QMenu*()> menu) override;
     bool TrayAvailable() override;
     bool PrevInstance() override;
     bool HoldsInstanceLock() override;
@@ -58,6 +59,7 @@ private:
     void setInFront(QWidget* window, bool onTop);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     void checkDocked();         // the icon's window: docked, or trayUndocked
+    void giveTrayItsMenu();     // the menu, to a notification area that draws it itself
     void iconMoved();           // docked at once, or waited for again
     std::uint32_t iconWindow(); // the icon's X11 window; 0 when it has none
 
@@ -71,7 +73,7 @@ private:
     bool dockedOnce_ = false; // the icon has docked since it was added
     bool undocked_ = false;   // the last check found the icon outside any notification area
     QPointer<QWidget> trayTarget_;
-    QPointer<QMenu> trayMenu_;
+    std::function<QMenu*()> trayMenu_;
 };
 
 } // namespace kalnor::platform

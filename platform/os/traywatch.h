@@ -1,6 +1,7 @@
 #pragma once
-// What the X11 desktop tells us that Qt does not pass on: the notification area going away.
-// Everything here is inert on other platforms (offscreen, Wayland).
+// What the X11 desktop tells us that Qt does not pass on: the notification area going away, and
+// whether it draws the icon's menu itself. Everything here is inert on other platforms
+// (offscreen, Wayland).
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
@@ -13,6 +14,12 @@ namespace kalnor::platform {
 // Whether an X11 window has been taken into another one, as a notification area docks an icon:
 // its parent is not the root window. Nothing when there is no X11 connection or no such window.
 std::optional<bool> X11IsDocked(std::uint32_t window);
+
+// Whether the notification area may draw the icon's menu itself from the menu the icon is given:
+// where Qt hands the icon to a StatusNotifier host over D-Bus, which some hosts do without ever
+// reporting a right click. An area that docks the icon's own window (XEmbed) passes the right
+// click on instead. True where it cannot be told (Windows: Qt shows the given menu itself).
+bool NotificationAreaDrawsMenus();
 
 // Watches the owner of the notification area's selection (_NET_SYSTEM_TRAY_S<screen>) through
 // XFixes selection events on Qt's own connection, and calls gone on the user-interface thread

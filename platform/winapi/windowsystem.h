@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QMenu;
 class QWidget;
@@ -30,8 +31,10 @@ public:
     virtual bool WinHelpA(QWidget* hWndMain, const QString& lpHelpFile, unsigned uCommand,
                           std::uintptr_t dwData) = 0;
     virtual bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) = 0;
-    // The menu the notification area shows on its own (some never report a right click).
-    virtual void SetTrayMenu(QMenu* menu) = 0;
+    // The menu the notification area shows on its own (some never report a right click). It is
+    // asked for only where the notification area draws the icon's menu itself; elsewhere a right
+    // click reaches the window, which opens its menu there.
+    virtual void SetTrayMenu(std::function<QMenu*()> menu) = 0;
     // Whether a notification area exists that shows the icon, so that a hidden window can be
     // brought back (one found not to dock the icon counts as none).
     virtual bool TrayAvailable() = 0;

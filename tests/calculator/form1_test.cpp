@@ -219,6 +219,11 @@ TEST_F(Form1Test, MenuHasItsEntriesInOrderAllUnchecked) {
             out << a->text();
         return out;
     };
+    // The menus are built when first needed, and the notification area's menu is the same one.
+    EXPECT_EQ(f.findChild<QMenu*>(), nullptr);
+    ASSERT_TRUE(ws.trayMenu);
+    EXPECT_EQ(ws.trayMenu(), f.PopupMenu());
+    EXPECT_EQ(f.PopupMenu(), f.mnuPopup1);
     EXPECT_EQ(f.mnuPopup1->title(), QStringLiteral("ポップアップ1"));
     EXPECT_EQ(captions(f.mnuPopup1), (QStringList{"ファイル(&F)", "オプション(&O)", "ヘルプ(&H)"}));
     EXPECT_EQ(captions(f.mnu1), (QStringList{"終了(&X)", "トレイアイコンを終了"}));
@@ -641,10 +646,9 @@ TEST_F(Form1Test, RightClicksOnTheControlsOpenNothing) {
         QContextMenuEvent request(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
         QApplication::sendEvent(w, &request);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        EXPECT_FALSE(f.mnuPopup1->isVisible());
+        EXPECT_FALSE(f.mnuPopup1 != nullptr && f.mnuPopup1->isVisible());
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->hide();
-        f.mnuPopup1->hide();
     }
 }
 

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     QStringList calls; // one line per call, in order
 
@@ -45,7 +48,8 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
         trayShown = message == kalnor::platform::NIM_ADD;
         return true;
     }
-    void SetTrayMenu(QMenu*) override {}
+    std::function<QMenu*()> trayMenu; // the menu for a notification area that draws it
+    void SetTrayMenu(std::function<QMenu*()> menu) override { trayMenu = std::move(menu); }
     bool TrayAvailable() override { return trayAvailable; }
     bool PrevInstance() override { return otherCopyRunning; }
     bool holdsLock = true;

@@ -95,6 +95,18 @@ tray_icon() {
     done
 }
 
+# The program's pop-up menu while it shows: its viewable window other than the main one and the
+# notification icon (ICON).
+menu_window() { # ICON
+    local w
+    for w in $(xdotool search --onlyvisible --class kalnor 2>/dev/null); do
+        if [ "$w" != "$1" ] && [[ "$(xdotool getwindowname "$w" 2>/dev/null)" != *"$caption"* ]]; then
+            echo "$w"
+            return
+        fi
+    done
+}
+
 wait_for "[ -e '$work/openbox.ready' ]" 30 || fail "openbox did not start: $(cat "$work/openbox.log")"
 
 clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
@@ -403,6 +415,15 @@ tray)
     kill -0 "$last_pid" || fail "the program ended"
     [ "$(tray_icon)" = "$icon" ] || fail "the icon went away"
     grep -q 'mnu22     =True' "$work/bin/kalnor.ini" || fail "the settings were not written"
+    # A right click on the icon opens the program's menu at the pointer, and its entries work.
+    xdotool mousemove --window "$icon" 8 8 click 3
+    wait_for '[ -n "$(menu_window "$icon")" ]' 10 || fail "no menu after a right click on the icon"
+    xdotool key o
+    sleep 0.3
+    xdotool key Down Down Down Return # 擬似NumLockをＯＮ
+    wait_for "grep -q 'mnu24     =True' '$work/bin/kalnor.ini'" 10 ||
+        fail "the option chosen in the icon's menu was not taken"
+    [ -z "$(menu_window "$icon")" ] || fail "the menu stayed open"
     ;;
 date)
     start_kalnor

@@ -8,6 +8,10 @@ std::optional<bool> X11IsDocked(std::uint32_t) {
     return std::nullopt; // no X11 window: nothing to say
 }
 
+bool NotificationAreaDrawsMenus() {
+    return true; // the menu is handed over wherever it cannot be told
+}
+
 X11TrayWatcher::X11TrayWatcher(std::function<void()> gone, std::function<void()> moved,
                                std::function<std::uint32_t()> iconWindow)
     : gone_(std::move(gone)), moved_(std::move(moved)), iconWindow_(std::move(iconWindow)) {}

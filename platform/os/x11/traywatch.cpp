@@ -1,6 +1,8 @@
 #include "platform/os/traywatch.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -49,6 +51,15 @@ xcb_window_t rootOf(xcb_connection_t* c, int screen) {
 }
 
 } // namespace
+
+bool NotificationAreaDrawsMenus() {
+    // Qt's own test, widened: a StatusNotifier watcher on the session bus (Qt also asks the
+    // watcher whether a host has come; an icon given a menu it does not use loses nothing).
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    return names != nullptr &&
+           names->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+}
 
 std::optional<bool> X11IsDocked(std::uint32_t window) {
     xcb_connection_t* c = qtConnection();

@@ -1,0 +1,42 @@
+// Which notification areas draw the icon's menu themselves: those Qt hands the icon to as a
+// StatusNotifier host, found through a watcher on the session bus. The bus is a private one,
+// started here.
+#include "platform/os/traywatch.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using kalnor::platform::NotificationAreaDrawsMenus;
+
+TEST(NotificationAreaDrawsMenus, OnlyWhileAStatusNotifierWatcherIsOnTheSessionBus) {
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    ASSERT_FALSE(daemon.isEmpty()) << "no dbus-daemon (scripts/deps test installs it)";
+    QProcess bus;
+    bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address")});
+    ASSERT_TRUE(bus.waitForStarted());
+    ASSERT_TRUE(bus.waitForReadyRead(10000));
+    const QByteArray address = bus.readLine().trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    // Before anything in this process reaches for the session bus.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+    EXPECT_FALSE(NotificationAreaDrawsMenus()); // a bus without a watcher: an XEmbed area docks
+    {
+        QDBusConnection host =
+            QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("host"));
+        ASSERT_TRUE(host.isConnected());
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        ASSERT_TRUE(host.registerService(watcher));
+        EXPECT_TRUE(NotificationAreaDrawsMenus());
+        ASSERT_TRUE(host.unregisterService(watcher));
+        EXPECT_FALSE(NotificationAreaDrawsMenus());
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("host"));
+    bus.terminate();
+    bus.waitForFinished();
+}
