@@ -1,6 +1,7 @@
 #pragma once
 // The history's drop-down, Combo1. Only its arrow shows; the list it opens (a pop-up window with
-// a view, its scroll bars and a delegate) is built the first time it opens rather than at start.
+// a view, its scroll bars and a delegate) is built when first needed rather than at start: when
+// it first opens (Qt 6.8 builds it already for the first entry).
 #include <QComboBox>
 
 namespace kalnor {

@@ -688,15 +688,16 @@ TEST_F(Form1Test, HistoryOpensFromTheKeyboardAndEnterTakesAnEntry) {
     }
 }
 
-// Only the history's arrow shows until it opens: its list is built then, in the box's font,
-// laid out as one-line rows, with a scroll bar once the entries outgrow it.
-TEST_F(Form1Test, TheHistoryListIsBuiltWhenItFirstOpens) {
+// Only the history's arrow shows at start: its list is built later (when it first opens; Qt 6.8
+// builds it for the first entry), in the box's font, laid out as one-line rows, with a scroll
+// bar once the entries outgrow it.
+TEST_F(Form1Test, TheHistoryListIsBuiltWhenFirstNeeded) {
     Form1& f = make();
     activate();
     EXPECT_TRUE(f.Combo1->isEditable());
+    EXPECT_EQ(f.Combo1->findChild<QAbstractItemView*>(), nullptr);
     for (int i = 0; i < 15; ++i)
         enter(QStringLiteral("%1+1").arg(i));
-    EXPECT_EQ(f.Combo1->findChild<QAbstractItemView*>(), nullptr);
     QTest::keyClick(f.Text1, Qt::Key_F4);
     auto* list = qobject_cast<QListView*>(f.Combo1->view());
     ASSERT_NE(list, nullptr);
