@@ -13,12 +13,9 @@ HistoryBox::HistoryBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void HistoryBox::showPopup() {
-    if (!listPrepared_) {
-        listPrepared_ = true;
-        // Entries are one line each: the list lays itself out without measuring every entry.
-        if (auto* list = qobject_cast<QListView*>(view()))
-            list->setUniformItemSizes(true);
-    }
+    // Entries are one line each: the list lays itself out without measuring every entry.
+    if (auto* list = qobject_cast<QListView*>(view()))
+        list->setUniformItemSizes(true);
     QComboBox::showPopup();
 }
 

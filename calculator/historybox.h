@@ -15,9 +15,6 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-
-private:
-    bool listPrepared_ = false;
 };
 
 } // namespace kalnor

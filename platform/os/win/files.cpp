@@ -74,11 +74,9 @@ PSID currentUserSid() {
     return user.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
 }
 
-// The file or folder at path belongs to this user. A link is judged itself unless follow.
-bool ownedByMe(const std::wstring& path, bool follow) {
-    const PSID me = currentUserSid();
-    if (!me)
-        return false;
+// Whether the owner of the file or folder at path passes test; false when it cannot be read. A
+// link is judged itself unless follow.
+template <typename Test> bool ownerPasses(const std::wstring& path, bool follow, Test test) {
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const Handle h(CreateFileW(path.c_str(), READ_CONTROL,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -90,37 +88,30 @@ bool ownedByMe(const std::wstring& path, bool follow) {
     if (GetSecurityInfo(h.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
                         nullptr, nullptr, &sd) != ERROR_SUCCESS)
         return false;
-    const bool mine = owner && EqualSid(owner, me);
+    const bool passes = owner && test(owner);
     LocalFree(sd);
-    return mine;
+    return passes;
+}
+
+// The file or folder at path belongs to this user. A link is judged itself unless follow.
+bool ownedByMe(const std::wstring& path, bool follow) {
+    const PSID me = currentUserSid();
+    return me && ownerPasses(path, follow, [me](PSID owner) { return EqualSid(owner, me) != 0; });
 }
 
 // A link or junction the system made: owned by LocalSystem, the Administrators or TrustedInstaller
 // (as root's links on Linux).
 bool ownedBySystem(const std::wstring& path) {
-    const Handle h(CreateFileW(
-        path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!h.valid())
-        return false;
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (GetSecurityInfo(h.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                        nullptr, nullptr, &sd) != ERROR_SUCCESS)
-        return false;
-    bool system = false;
-    if (owner) {
-        system = IsWellKnownSid(owner, WinLocalSystemSid) ||
-                 IsWellKnownSid(owner, WinBuiltinAdministratorsSid);
+    return ownerPasses(path, false, [](PSID owner) {
+        if (IsWellKnownSid(owner, WinLocalSystemSid) ||
+            IsWellKnownSid(owner, WinBuiltinAdministratorsSid))
+            return true;
         // NT SERVICE\TrustedInstaller: S-1-5-80-956008885-...
         const PSID_IDENTIFIER_AUTHORITY authority = GetSidIdentifierAuthority(owner);
         const SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-        if (!system && std::equal(std::begin(nt.Value), std::end(nt.Value), authority->Value) &&
-            *GetSidSubAuthorityCount(owner) > 0 && *GetSidSubAuthority(owner, 0) == 80)
-            system = true;
-    }
-    LocalFree(sd);
-    return system;
+        return std::equal(std::begin(nt.Value), std::end(nt.Value), authority->Value) &&
+               *GetSidSubAuthorityCount(owner) > 0 && *GetSidSubAuthority(owner, 0) == 80;
+    });
 }
 
 // Every folder from the drive down to folder (an absolute path) is there and no link or

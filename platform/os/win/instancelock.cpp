@@ -4,13 +4,12 @@
 // lock is the running copy, and there is nothing to take over.
 #include "platform/os/instancelock.h"
 
+#include "knownfolder.h"
+
 #include <QByteArray>
 #include <QDir>
 
 #include <windows.h>
-
-#include <knownfolders.h>
-#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,11 +95,7 @@ QString RuntimeFolder() {
 }
 
 QString PrivateLockFolder(bool make) {
-    PWSTR local = nullptr;
-    QString base;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local)))
-        base = QDir::fromNativeSeparators(QString::fromWCharArray(local));
-    CoTaskMemFree(local);
+    const QString base = KnownFolder(FOLDERID_LocalAppData);
     if (base.isEmpty())
         return {};
     const QString folder = base + QStringLiteral("/kalnor");

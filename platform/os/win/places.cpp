@@ -1,25 +1,13 @@
 #include "platform/os/places.h"
 
+#include "knownfolder.h"
+
 #include <QDir>
 #include <QFileInfo>
-
-#include <windows.h>
-
-#include <knownfolders.h>
-#include <shlobj.h>
 
 namespace kalnor::platform {
 
 namespace {
-
-QString knownFolder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    QString folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)))
-        folder = QDir::fromNativeSeparators(QString::fromWCharArray(path));
-    CoTaskMemFree(path);
-    return folder;
-}
 
 bool isInside(const QString& dir, const QString& folder) {
     if (folder.isEmpty())
@@ -32,7 +20,7 @@ bool isInside(const QString& dir, const QString& folder) {
 } // namespace
 
 QString UserSettingsFolder() {
-    return knownFolder(FOLDERID_RoamingAppData) + QStringLiteral("/kalnor");
+    return KnownFolder(FOLDERID_RoamingAppData) + QStringLiteral("/kalnor");
 }
 
 bool InstalledBySetup(const QString& exeDir) {
@@ -40,8 +28,8 @@ bool InstalledBySetup(const QString& exeDir) {
     // per-user install goes to the user's own programs folder).
     if (QFileInfo(QDir(exeDir).filePath(QStringLiteral("uninstall.exe"))).isFile())
         return true;
-    return isInside(exeDir, knownFolder(FOLDERID_ProgramFiles)) ||
-           isInside(exeDir, knownFolder(FOLDERID_ProgramFilesX86));
+    return isInside(exeDir, KnownFolder(FOLDERID_ProgramFiles)) ||
+           isInside(exeDir, KnownFolder(FOLDERID_ProgramFilesX86));
 }
 
 } // namespace kalnor::platform
