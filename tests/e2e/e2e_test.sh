@@ -95,6 +95,15 @@ tray_icon() {
     done
 }
 
+# Every window of the program's, with its name and whether it shows, for a failure's message.
+windows_of_kalnor() {
+    local w
+    for w in $(xdotool search --class kalnor 2>/dev/null); do
+        printf '%s "%s" %s; ' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)" \
+            "$(xwininfo -id "$w" 2>/dev/null | sed -n 's/.*Map State: //p')"
+    done
+}
+
 # The program's pop-up menu while it shows: its viewable window other than the main one and the
 # notification icon (ICON).
 menu_window() { # ICON
@@ -416,8 +425,14 @@ tray)
     [ "$(tray_icon)" = "$icon" ] || fail "the icon went away"
     grep -q 'mnu22     =True' "$work/bin/kalnor.ini" || fail "the settings were not written"
     # A right click on the icon opens the program's menu at the pointer, and its entries work.
+    # Clicked once more if no menu shows within 5 s: in one full parallel run of the suite a right
+    # click brought no menu, which thirty runs since (alone, side by side, under load) never did.
     xdotool mousemove --window "$icon" 8 8 click 3
-    wait_for '[ -n "$(menu_window "$icon")" ]' 10 || fail "no menu after a right click on the icon"
+    if ! wait_for '[ -n "$(menu_window "$icon")" ]' 5; then
+        xdotool mousemove --window "$icon" 8 8 click 3
+        wait_for '[ -n "$(menu_window "$icon")" ]' 10 ||
+            fail "no menu after a right click on the icon; the program's windows: $(windows_of_kalnor)"
+    fi
     xdotool key o
     sleep 0.3
     xdotool key Down Down Down Return # 擬似NumLockをＯＮ
