@@ -19,7 +19,7 @@ using platform::DateTime;
 
 namespace {
 
-// Client area of the design, twips.
+// The dialog's client area in twips, the layout's reference size.
 constexpr int kClientWidth = 2985;
 constexpr int kClientHeight = 2025;
 constexpr int kTimerInterval = 100; // ms

@@ -1,7 +1,7 @@
 #pragma once
 // The date calculation dialog "日付計算": two date pickers, both dates in the Japanese era
-// calendar and the number of days between them. Positions and sizes are in twips; the design
-// size is the client area, and the outer size counts the same frame as the main window.
+// calendar and the number of days between them. Positions and sizes are in twips; the
+// reference size is the client area, and the outer size counts the same frame as the main window.
 #include "datecalc/cdatetimepicker.h"
 #include "platform/winapi/dates.h"
 #include "platform/winapi/twips.h"

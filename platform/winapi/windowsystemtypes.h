@@ -1,6 +1,7 @@
 #pragma once
-// The values the desktop services take, as the window was designed against them: the
-// window-position call's flags, the help command, the notification icon's record and messages.
+// The values the desktop services take, with the Windows names and numbers the window's code
+// uses (docs/architecture.md): the window-position call's flags, the help command, the
+// notification icon's record and messages.
 #include <QIcon>
 
 #include <array>
