@@ -122,8 +122,11 @@ TEST_F(DateWatchTest, AZoneMountedOverTheFileCounts) {
     // mounts reach no other program's.
     if (unshare(CLONE_NEWNS) != 0)
         GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
-    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
-        << std::strerror(errno);
+    // Refused where "/" is no mount point, as in a plain chroot: the table cannot be kept apart.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "the mounts cannot be made private (\"/\" is no mount point here, as in a "
+                        "chroot?): "
+                     << std::strerror(errno);
     const QString other = dir.filePath(QStringLiteral("berlin"));
     QFile f(other);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
