@@ -1,44 +1,35 @@
 #pragma once
 // DateWatch: says when the local date may have changed, and wakes the process for nothing else.
-// It fires at the next local midnight by the wall clock, at once when the wall clock is set or
-// the machine resumes from suspend (either may cross a midnight), and when the time zone file is
-// replaced. A realtime timer (Linux timerfd) does this: it fires at a wall-clock moment whatever
-// time was spent suspended, and is cancelled by a clock change. The time zone is followed by
-// watching the zone file's folder (Linux: inotify, where only the zone file's own entries count),
-// which costs nothing while the folder stays unchanged, and the process's mount table, since a
-// zone mounted over the file changes nothing in the folder (the kernel signals a changed table as
-// an exceptional condition on /proc/self/mountinfo, no polling).
-#include <QByteArray>
+// While it runs it fires at each local midnight by the wall clock, and soon after the wall clock
+// is set, the machine resumes from suspend or the time zone changes (any of which may cross a
+// midnight), as far as the system tells of them.
 #include <QObject>
-#include <QString>
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <optional>
-
-class QFileSystemWatcher;
-class QSocketNotifier;
-class QTimer;
 
 namespace kalnor::platform {
 
-// The first moment after t (seconds since the epoch) of the next local date: its midnight, or
-// its first second where a change of offset skips the midnight.
-std::time_t NextLocalMidnight(std::time_t t);
+struct DateWatchParts;
 
-inline const QString kZoneFile = QStringLiteral("/etc/localtime");
+// The first moment after t (seconds since the epoch) of the next local date: its midnight, or
+// its first moment where a change of offset skips the midnight.
+std::time_t NextLocalMidnight(std::time_t t);
 
 class DateWatch : public QObject {
     Q_OBJECT
 public:
-    // zoneFile names the local time zone; a change in its folder counts as a zone change.
-    explicit DateWatch(QObject* parent = nullptr, const QString& zoneFile = kZoneFile);
+    explicit DateWatch(QObject* parent = nullptr); // on this system's clock and zone
+    // On the given alarm and changes (a backend's own, or a test's).
+    explicit DateWatch(DateWatchParts parts, QObject* parent = nullptr);
     ~DateWatch() override;
 
     void start(); // until stop: fires at each local midnight and on clock or zone changes
     void stop();  // nothing wakes until the next start
-    bool isActive() const { return active_; }
-    // The moment the timer fires next, as the system holds it; none while disarmed.
+    bool isActive() const;
+    // The moment it fires next, as the system holds it; none while stopped.
     std::optional<std::chrono::system_clock::time_point> nextFiring() const;
 
     // Fires once at the given wall-clock moment (and on clock or zone changes until then),
@@ -49,24 +40,11 @@ signals:
     void DateMayHaveChanged();
 
 private:
-    void arm(std::chrono::system_clock::time_point when);
-    void disarm();
-    void fired();
-    void watchMounts(bool on);
-    void watchZone(bool on);
-    void zoneEvents();
+    void rang();
+    void changed();
 
-    int timerFd_ = -1;
-    QSocketNotifier* notifier_ = nullptr;
-    QTimer* fallback_ = nullptr;         // where no realtime timer can be had: a plain timer
-    QFileSystemWatcher* zone_ = nullptr; // Windows: the zone file's folder
-    int zoneFd_ = -1;                    // Linux: inotify on the zone file's folder while active
-    QSocketNotifier* zoneChanges_ = nullptr;
-    int mountsFd_ = -1;                 // /proc/self/mountinfo while active
-    QSocketNotifier* mounts_ = nullptr; // its exceptional condition: the mount table changed
-    QString zoneFolder_;
-    QByteArray zoneName_; // the zone file's name in its folder, as the file system spells it
-    bool active_ = false;
+    struct Private;
+    std::unique_ptr<Private> d_;
 };
 
 } // namespace kalnor::platform

@@ -311,10 +311,16 @@ TEST(WinDateWatch, AClockChangeOrAResumeWakesItOnlyWhileItRuns) {
         {WM_POWERBROADCAST, PBT_APMSUSPEND, false},
         {WM_SIZE, 0, false},
     };
+    // A firing comes from the event loop: waited for where one is due; where none is, a short
+    // wait is the test.
+    const auto firing = [&fired] { return QTest::qWaitFor([&fired] { return !fired.empty(); }); };
     for (const Case& c : cases) {
         fired.clear();
         broadcast(c.message, c.wParam);
-        QTest::qWait(50);
+        if (c.wakes)
+            EXPECT_TRUE(firing()) << c.message << " " << c.wParam;
+        else
+            QTest::qWait(50);
         EXPECT_EQ(fired.count(), c.wakes ? 1 : 0) << c.message << " " << c.wParam;
         EXPECT_TRUE(watch.nextFiring().has_value());
     }
@@ -322,7 +328,8 @@ TEST(WinDateWatch, AClockChangeOrAResumeWakesItOnlyWhileItRuns) {
     fired.clear();
     broadcast(WM_TIMECHANGE, 0);
     broadcast(WM_TIMECHANGE, 0);
-    QTest::qWait(50);
+    EXPECT_TRUE(firing());
+    QCoreApplication::processEvents();
     EXPECT_EQ(fired.count(), 1);
 
     watch.stop();

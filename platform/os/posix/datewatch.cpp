@@ -1,16 +1,22 @@
-#include "platform/os/datewatch.h"
+// Linux: a realtime timer (timerfd) rings at a wall-clock moment whatever time was spent
+// suspended, and is cancelled, which rings it too, when the wall clock is set (a resume steps the
+// clock as well). The time zone is followed by watching the zone file's folder (inotify, where
+// only the zone file's own entries count), which costs nothing while the folder stays unchanged,
+// and the process's mount table, since a zone mounted over the file changes nothing in the folder
+// (the kernel signals a changed table as an exceptional condition on /proc/self/mountinfo, no
+// polling).
+#include "platform/os/posix/datewatchposix.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -18,175 +24,160 @@
 
 namespace kalnor::platform {
 
-std::time_t NextLocalMidnight(std::time_t t) {
-    tzset(); // a replaced zone file is read again
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    tm.tm_mday += 1;
-    tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
-    tm.tm_isdst = -1;
-    // A midnight that an offset change skips is normalised forward to the day's first moment.
-    return std::mktime(&tm);
-}
+namespace {
 
-DateWatch::DateWatch(QObject* parent, const QString& zoneFile)
-    : QObject(parent), zoneFolder_(QFileInfo(zoneFile).absolutePath()),
-      zoneName_(QFile::encodeName(QFileInfo(zoneFile).fileName())) {
-    timerFd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (timerFd_ >= 0) {
-        notifier_ = new QSocketNotifier(timerFd_, QSocketNotifier::Read, this);
+class RealtimeAlarm : public WallClockAlarm {
+public:
+    explicit RealtimeAlarm(int fd)
+        : fd_(fd), notifier_(new QSocketNotifier(fd, QSocketNotifier::Read, this)) {
         notifier_->setEnabled(false);
-        connect(notifier_, &QSocketNotifier::activated, this, &DateWatch::fired);
-    } else {
-        fallback_ = new QTimer(this);
-        fallback_->setSingleShot(true);
-        connect(fallback_, &QTimer::timeout, this, &DateWatch::fired);
+        connect(notifier_, &QSocketNotifier::activated, this, &RealtimeAlarm::readable);
     }
-}
-
-DateWatch::~DateWatch() {
-    watchZone(false);
-    watchMounts(false);
-    delete notifier_; // before the descriptor it watches is closed
-    if (timerFd_ >= 0)
-        close(timerFd_);
-}
-
-void DateWatch::start() {
-    const std::time_t next = NextLocalMidnight(std::time(nullptr));
-    startUntil(std::chrono::system_clock::from_time_t(next));
-}
-
-void DateWatch::startUntil(std::chrono::system_clock::time_point when) {
-    if (!active_) {
-        watchZone(true);
-        watchMounts(true);
+    ~RealtimeAlarm() override {
+        delete notifier_; // before the descriptor it watches is closed
+        close(fd_);
     }
-    active_ = true;
-    arm(when);
-}
 
-void DateWatch::stop() {
-    active_ = false;
-    disarm();
-    watchZone(false);
-    watchMounts(false);
-}
-
-void DateWatch::watchZone(bool on) {
-    if (on && zoneFd_ < 0 && !zoneFolder_.isEmpty()) {
-        zoneFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (zoneFd_ < 0)
-            return; // no inotify left: a replaced zone is noticed at the next start
-        // A zone is set by replacing the file (a link or a rename over it) or, rarely, by writing
-        // it in place; the folder's other entries are told apart by name and wake nothing.
-        const QByteArray folder = QFile::encodeName(zoneFolder_);
-        const std::uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVE | IN_CLOSE_WRITE | IN_ATTRIB |
-                                   IN_DELETE_SELF | IN_MOVE_SELF;
-        if (inotify_add_watch(zoneFd_, folder.constData(), mask) < 0) {
-            close(std::exchange(zoneFd_, -1));
-            return;
+    void set(TimePoint when) override {
+        using namespace std::chrono;
+        const auto ns = duration_cast<nanoseconds>(when.time_since_epoch()).count();
+        itimerspec spec{};
+        spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        // A moment at or before the epoch would disarm the timer; such a moment has passed.
+        if (spec.it_value.tv_sec <= 0) {
+            spec.it_value.tv_sec = 0;
+            spec.it_value.tv_nsec = 1;
         }
-        zoneChanges_ = new QSocketNotifier(zoneFd_, QSocketNotifier::Read, this);
-        connect(zoneChanges_, &QSocketNotifier::activated, this, &DateWatch::zoneEvents);
-    } else if (!on && zoneFd_ >= 0) {
-        delete std::exchange(zoneChanges_, nullptr); // before the descriptor it watches is closed
-        close(std::exchange(zoneFd_, -1));
+        timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+        notifier_->setEnabled(true);
     }
-}
 
-void DateWatch::zoneEvents() {
-    // Every waiting event is read; one firing answers all of those about the zone.
-    alignas(inotify_event) std::array<char, 4096> buffer{};
-    bool zone = false;
-    ssize_t n = 0;
-    while ((n = read(zoneFd_, buffer.data(), buffer.size())) > 0) {
-        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
-            inotify_event event{};
-            std::memcpy(&event, buffer.data() + at, sizeof event);
-            const char* name = buffer.data() + at + sizeof event;
-            const QByteArray entry(name, static_cast<qsizetype>(strnlen(name, event.len)));
-            // The folder itself gone or moved, or events lost, may hide a new zone too.
-            if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0 ||
-                (event.len > 0 && entry == zoneName_))
-                zone = true;
-            at += static_cast<ssize_t>(sizeof event + event.len);
-        }
+    void cancel() override {
+        const itimerspec off{};
+        timerfd_settime(fd_, 0, &off, nullptr);
+        notifier_->setEnabled(false);
     }
-    if (zone)
-        fired();
-}
 
-void DateWatch::watchMounts(bool on) {
-    if (on && mountsFd_ < 0) {
-        // Opened now, the table counts as seen: only later mounts and unmounts wake the process.
-        mountsFd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-        if (mountsFd_ < 0)
-            return; // no /proc: a zone mounted over the file is noticed at the next start
-        mounts_ = new QSocketNotifier(mountsFd_, QSocketNotifier::Exception, this);
-        connect(mounts_, &QSocketNotifier::activated, this, &DateWatch::fired);
-    } else if (!on && mountsFd_ >= 0) {
-        delete std::exchange(mounts_, nullptr); // before the descriptor it watches is closed
-        close(std::exchange(mountsFd_, -1));
-    }
-}
-
-std::optional<std::chrono::system_clock::time_point> DateWatch::nextFiring() const {
-    using namespace std::chrono;
-    if (timerFd_ < 0) {
-        if (!fallback_->isActive())
+    std::optional<TimePoint> when() const override {
+        using namespace std::chrono;
+        itimerspec spec{};
+        if (timerfd_gettime(fd_, &spec) != 0 ||
+            (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0))
             return std::nullopt;
-        return system_clock::now() + milliseconds(fallback_->remainingTime());
+        return now() + seconds(spec.it_value.tv_sec) + nanoseconds(spec.it_value.tv_nsec);
     }
-    itimerspec spec{};
-    if (timerfd_gettime(timerFd_, &spec) != 0 ||
-        (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0))
-        return std::nullopt;
-    return system_clock::now() + seconds(spec.it_value.tv_sec) + nanoseconds(spec.it_value.tv_nsec);
-}
 
-void DateWatch::arm(std::chrono::system_clock::time_point when) {
-    using namespace std::chrono;
-    if (timerFd_ < 0) {
-        const auto left = duration_cast<milliseconds>(when - system_clock::now());
-        fallback_->start(static_cast<int>(std::max<milliseconds::rep>(0, left.count())));
-        return;
-    }
-    const auto ns = duration_cast<nanoseconds>(when.time_since_epoch()).count();
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    // A moment at or before the epoch would disarm the timer; such a moment has passed anyway.
-    if (spec.it_value.tv_sec <= 0) {
-        spec.it_value.tv_sec = 0;
-        spec.it_value.tv_nsec = 1;
-    }
-    // Cancelled when the wall clock is set, which includes the step it takes on a resume.
-    timerfd_settime(timerFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
-    notifier_->setEnabled(true);
-}
-
-void DateWatch::disarm() {
-    if (timerFd_ < 0) {
-        fallback_->stop();
-        return;
-    }
-    const itimerspec off{};
-    timerfd_settime(timerFd_, 0, &off, nullptr);
-    notifier_->setEnabled(false);
-}
-
-void DateWatch::fired() {
-    if (timerFd_ >= 0) {
+private:
+    void readable() {
         // An expiry reads as a count, a clock change as ECANCELED; either read empties the
         // descriptor, which would otherwise stay readable.
         std::uint64_t expirations = 0;
-        [[maybe_unused]] const ssize_t n = read(timerFd_, &expirations, sizeof expirations);
+        [[maybe_unused]] const ssize_t n = read(fd_, &expirations, sizeof expirations);
+        emit rang();
     }
-    if (!active_)
-        return;
-    arm(std::chrono::system_clock::from_time_t(NextLocalMidnight(std::time(nullptr))));
-    emit DateMayHaveChanged();
+
+    int fd_;
+    QSocketNotifier* notifier_;
+};
+
+class ZoneChanges : public ClockChanges {
+public:
+    explicit ZoneChanges(const QString& zoneFile)
+        : folder_(QFileInfo(zoneFile).absolutePath()),
+          name_(QFile::encodeName(QFileInfo(zoneFile).fileName())) {}
+    ~ZoneChanges() override {
+        watchZone(false);
+        watchMounts(false);
+    }
+
+    void watch(bool on) override {
+        watchZone(on);
+        watchMounts(on);
+    }
+
+private:
+    void watchZone(bool on) {
+        if (on && zoneFd_ < 0) {
+            zoneFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (zoneFd_ < 0)
+                return; // no inotify left: a replaced zone is noticed at the next midnight
+            // A zone is set by replacing the file (a link or a rename over it) or, rarely, by
+            // writing it in place; the folder's other entries are told apart by name.
+            const QByteArray folder = QFile::encodeName(folder_);
+            const std::uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVE | IN_CLOSE_WRITE |
+                                       IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+            if (inotify_add_watch(zoneFd_, folder.constData(), mask) < 0) {
+                close(std::exchange(zoneFd_, -1));
+                return;
+            }
+            zone_ = new QSocketNotifier(zoneFd_, QSocketNotifier::Read, this);
+            connect(zone_, &QSocketNotifier::activated, this, &ZoneChanges::zoneEvents);
+        } else if (!on && zoneFd_ >= 0) {
+            delete std::exchange(zone_, nullptr); // before the descriptor it watches is closed
+            close(std::exchange(zoneFd_, -1));
+        }
+    }
+
+    void zoneEvents() {
+        // Every waiting event is read; one change answers all of those about the zone.
+        alignas(inotify_event) std::array<char, 4096> buffer{};
+        bool zone = false;
+        ssize_t n = 0;
+        while ((n = read(zoneFd_, buffer.data(), buffer.size())) > 0) {
+            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+                inotify_event event{};
+                std::memcpy(&event, buffer.data() + at, sizeof event);
+                const char* name = buffer.data() + at + sizeof event;
+                const QByteArray entry(name, static_cast<qsizetype>(strnlen(name, event.len)));
+                // The folder itself gone or moved, or events lost, may hide a new zone too.
+                if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) != 0 ||
+                    (event.len > 0 && entry == name_))
+                    zone = true;
+                at += static_cast<ssize_t>(sizeof event + event.len);
+            }
+        }
+        if (zone)
+            emit changed();
+    }
+
+    void watchMounts(bool on) {
+        if (on && mountsFd_ < 0) {
+            // Opened now, the table counts as seen: only later mounts and unmounts count.
+            mountsFd_ = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+            if (mountsFd_ < 0)
+                return; // no /proc: a zone mounted over the file is noticed at the next midnight
+            mounts_ = new QSocketNotifier(mountsFd_, QSocketNotifier::Exception, this);
+            connect(mounts_, &QSocketNotifier::activated, this, &ClockChanges::changed);
+        } else if (!on && mountsFd_ >= 0) {
+            delete std::exchange(mounts_, nullptr); // before the descriptor it watches is closed
+            close(std::exchange(mountsFd_, -1));
+        }
+    }
+
+    QString folder_;
+    QByteArray name_; // the zone file's name in its folder, as the file system spells it
+    int zoneFd_ = -1; // inotify on the zone file's folder while watching
+    QSocketNotifier* zone_ = nullptr;
+    int mountsFd_ = -1;                 // /proc/self/mountinfo while watching
+    QSocketNotifier* mounts_ = nullptr; // its exceptional condition: the mount table changed
+};
+
+} // namespace
+
+DateWatchParts MakeDateWatchParts(const QString& zoneFile) {
+    DateWatchParts parts;
+    const int fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd >= 0)
+        parts.alarm = std::make_unique<RealtimeAlarm>(fd);
+    else
+        parts.alarm = std::make_unique<TimerAlarm>(); // no realtime timer to be had
+    parts.changes = std::make_unique<ZoneChanges>(zoneFile);
+    return parts;
+}
+
+DateWatchParts MakeDateWatchParts() {
+    return MakeDateWatchParts(QStringLiteral("/etc/localtime"));
 }
 
 } // namespace kalnor::platform

@@ -1,7 +1,8 @@
-// The date watch: where the next local date begins, whatever the zone and its offset changes,
-// and that the watch fires at a wall-clock moment and when the zone file is replaced, and not
-// once stopped.
+// The date watch on Linux's own parts, the real kernel's: it fires at a wall-clock moment (a
+// realtime timer), when the zone file is replaced (inotify on its folder) or a zone is mounted
+// over it (the mount table), and not once stopped. Its policy is datewatchpolicy_test's.
 #include "platform/os/datewatch.h"
+#include "platform/os/posix/datewatchposix.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -15,81 +16,14 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <string>
 
 using kalnor::platform::DateWatch;
+using kalnor::platform::MakeDateWatchParts;
 using kalnor::platform::NextLocalMidnight;
 using namespace std::chrono_literals;
-
-namespace {
-
-std::time_t utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return timegm(&tm);
-}
-
-// The local zone for one test, as TZ names it.
-class Zone {
-public:
-    explicit Zone(const char* name) {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
-        setenv("TZ", name, 1);
-        tzset();
-    }
-    ~Zone() {
-        if (old_.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", old_.c_str(), 1);
-        tzset();
-    }
-
-private:
-    std::string old_;
-};
-
-struct MidnightCase {
-    const char* zone;
-    std::time_t now;      // UTC
-    std::time_t expected; // UTC
-    const char* why;
-};
-
-} // namespace
-
-TEST(NextLocalMidnight, IsTheFirstMomentOfTheNextLocalDate) {
-    const MidnightCase rows[] = {
-        // Tokyo is UTC+9 all year.
-        {"Asia/Tokyo", utc(2026, 12, 20, 0, 30), utc(2026, 12, 20, 15, 0), "09:30 local"},
-        {"Asia/Tokyo", utc(2026, 12, 20, 14, 59, 59), utc(2026, 12, 20, 15, 0), "23:59:59"},
-        {"Asia/Tokyo", utc(2026, 12, 20, 15, 0), utc(2026, 12, 21, 15, 0), "midnight itself"},
-        {"Asia/Tokyo", utc(2027, 12, 31, 15, 0), utc(2028, 1, 1, 15, 0), "new year"},
-        {"Asia/Tokyo", utc(2028, 2, 28, 15, 0), utc(2028, 2, 29, 15, 0), "leap day"},
-        // Berlin: the night of 29 March 2026 loses an hour at 02:00, so that day has 23.
-        {"Europe/Berlin", utc(2026, 3, 28, 11, 0), utc(2026, 3, 28, 23, 0), "before the change"},
-        {"Europe/Berlin", utc(2026, 3, 29, 10, 0), utc(2026, 3, 29, 22, 0), "after the change"},
-        {"Europe/Berlin", utc(2026, 10, 25, 10, 0), utc(2026, 10, 25, 23, 0), "25-hour day"},
-        // Sao Paulo, 4 November 2018: the clocks went from 00:00 straight to 01:00, so the day
-        // began at 01:00 (-02).
-        {"America/Sao_Paulo", utc(2018, 11, 3, 15, 0), utc(2018, 11, 4, 3, 0), "no midnight"},
-        {"UTC", utc(2026, 12, 20, 9, 30), utc(2026, 12, 21), "UTC"},
-    };
-    for (const auto& r : rows) {
-        Zone zone(r.zone);
-        EXPECT_EQ(NextLocalMidnight(r.now), r.expected) << r.zone << ", " << r.why;
-    }
-}
 
 class DateWatchTest : public ::testing::Test {
 protected:
@@ -118,7 +52,7 @@ protected:
 };
 
 TEST_F(DateWatchTest, FiresAtTheWallClockMomentThenWaitsForMidnight) {
-    DateWatch watch(nullptr, zoneFile());
+    DateWatch watch(MakeDateWatchParts(zoneFile()));
     QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
     EXPECT_FALSE(watch.isActive());
     watch.startUntil(std::chrono::system_clock::now() + 200ms);
@@ -141,7 +75,7 @@ TEST_F(DateWatchTest, FiresAtTheWallClockMomentThenWaitsForMidnight) {
 }
 
 TEST_F(DateWatchTest, AReplacedZoneFileCounts) {
-    DateWatch watch(nullptr, zoneFile());
+    DateWatch watch(MakeDateWatchParts(zoneFile()));
     QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
     watch.start();
     replaceZone("Europe/Berlin");
@@ -172,7 +106,7 @@ TEST_F(DateWatchTest, OnlyTheZoneFileCountsInItsFolder) {
     for (const auto& r : rows) {
         const QString other = dir.filePath(QStringLiteral("hostname"));
         write(other, "host");
-        DateWatch watch(nullptr, zoneFile());
+        DateWatch watch(MakeDateWatchParts(zoneFile()));
         QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
         watch.start();
         r.change(zoneFile(), other);
@@ -188,15 +122,18 @@ TEST_F(DateWatchTest, AZoneMountedOverTheFileCounts) {
     // mounts reach no other program's.
     if (unshare(CLONE_NEWNS) != 0)
         GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
-    ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
-        << std::strerror(errno);
+    // Refused where "/" is no mount point, as in a plain chroot: the table cannot be kept apart.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "the mounts cannot be made private (\"/\" is no mount point here, as in a "
+                        "chroot?): "
+                     << std::strerror(errno);
     const QString other = dir.filePath(QStringLiteral("berlin"));
     QFile f(other);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Europe/Berlin");
     f.close();
     const QByteArray target = zoneFile().toLocal8Bit();
-    DateWatch watch(nullptr, zoneFile());
+    DateWatch watch(MakeDateWatchParts(zoneFile()));
     QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
     watch.start();
     EXPECT_FALSE(fired.wait(300)); // an unchanged table is silent
@@ -212,7 +149,7 @@ TEST_F(DateWatchTest, AZoneMountedOverTheFileCounts) {
 }
 
 TEST_F(DateWatchTest, StoppedItStaysSilent) {
-    DateWatch watch(nullptr, zoneFile());
+    DateWatch watch(MakeDateWatchParts(zoneFile()));
     QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
     watch.startUntil(std::chrono::system_clock::now() + 100ms);
     watch.stop();
