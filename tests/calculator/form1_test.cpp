@@ -1207,13 +1207,13 @@ TEST_F(Form1Test, AChangeIsSavedOnceItRestsAndNothingWaitsMeanwhile) {
 
     f.mnu24->setChecked(true);
     EXPECT_TRUE(saveWaits());
-    QTRY_VERIFY_WITH_TIMEOUT(readIni().contains("mnu24     =True"), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readIni().contains("mnu24     =True"); }, 5000));
     EXPECT_FALSE(saveWaits());
 
     // A move in steps is saved where it ends.
     for (int left = 1515; left <= 3000; left += 15)
         f.MoveTwips(left, 2250);
-    QTRY_VERIFY_WITH_TIMEOUT(readIni().contains("Left      =3000\r\n"), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readIni().contains("Left      =3000\r\n"); }, 5000));
     const QByteArray once = readIni();
     EXPECT_TRUE(once.contains("mnu22     =True") && once.contains("mnu24     =True"));
     EXPECT_FALSE(saveWaits());
