@@ -5,7 +5,8 @@
 // a frame of 120 x 295 twips around the client area.
 //
 // The desktop services (in-front state, help, notification icon, single instance, clipboard,
-// ending the program) go through the WindowSystem the window is given.
+// ending the program) go through the WindowSystem the window is given. Each widget whose events
+// the window takes has a filter of its own (widgetfilters.h).
 #include "evaluator/evaluator.h"
 #include "platform/desktop/caretrest.h"
 #include "platform/os/datewatch.h"
@@ -141,7 +142,6 @@ public:
     void MoveTwips(int left, int top);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
