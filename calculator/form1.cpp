@@ -4,6 +4,7 @@
 #include "calculator/historymodel.h"
 #include "calculator/pastetext.h"
 #include "calculator/settings.h"
+#include "calculator/settingssaver.h"
 #include "widgetfilters.h"
 
 #include "cell/numtextbox.h"
@@ -74,7 +75,9 @@ QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& 
 
 Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent,
              std::chrono::milliseconds caretRestAfter)
-    : QWidget(parent), ws_(ws), clock_(std::move(clock)) {
+    : QWidget(parent), ws_(ws), clock_(std::move(clock)),
+      saver_(new SettingsSaver(ws_.ReportsWindowPosition(), kSaveAfter, this)) {
+    connect(saver_, &SettingsSaver::due, this, &Form1::IniWrite);
     platform::ExposeAsFrame(this);
     setWindowTitle(kCaption);
     setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
@@ -245,10 +248,6 @@ void Form1::buildTimers() {
     Timer1 = new QTimer(this);
     Timer1->setInterval(50);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
-    saveTimer_ = new QTimer(this);
-    saveTimer_->setSingleShot(true);
-    saveTimer_->setInterval(kSaveAfterMs);
-    connect(saveTimer_, &QTimer::timeout, this, &Form1::IniWrite);
     connect(Text2, &QLineEdit::textChanged, this, &Form1::errorDisplayMayBeStale);
     // The date changes at midnight, or when the clock or the time zone does.
     dateWatch_ = new platform::DateWatch(this);
@@ -274,7 +273,7 @@ void Form1::buildMenu() {
     connect(mnu25, &QAction::triggered, this, &Form1::mnu25_Click);
     connect(mnu3, &QAction::triggered, this, &Form1::mnu3_Click);
     for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25})
-        connect(option, &QAction::toggled, this, &Form1::scheduleSave);
+        connect(option, &QAction::toggled, this, &Form1::settingsChanged);
 }
 
 QMenu* Form1::PopupMenu() {
@@ -388,7 +387,7 @@ void Form1::showEvent(QShowEvent* event) {
 
 void Form1::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    scheduleSave();
+    settingsChanged();
 }
 
 void Form1::hideEvent(QHideEvent* event) {

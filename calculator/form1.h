@@ -5,8 +5,9 @@
 // a frame of 120 x 295 twips around the client area.
 //
 // The desktop services (in-front state, help, notification icon, single instance, clipboard,
-// ending the program) go through the WindowSystem the window is given. Each widget whose events
-// the window takes has a filter of its own (widgetfilters.h).
+// ending the program) go through the WindowSystem the window is given. When the settings are
+// saved is SettingsSaver's to decide; each widget whose events the window takes has a filter of
+// its own (widgetfilters.h).
 #include "evaluator/evaluator.h"
 #include "platform/desktop/caretrest.h"
 #include "platform/os/datewatch.h"
@@ -18,8 +19,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-#include <memory>
 
 class QAction;
 class QComboBox;
@@ -34,6 +33,7 @@ namespace kalnor {
 class HistoryModel;
 class HizukeForm;
 class NumTextBox;
+class SettingsSaver;
 struct IniSettings;
 
 inline const QString kCaption = QStringLiteral("数式電卓  【かるのる】");
@@ -43,10 +43,6 @@ inline const QString kEngineZero = QStringLiteral("=0");
 // The result box's text colour while its text is not a finished result.
 inline const QColor kPendingColour = QColor(0, 0, 255);
 inline const QString kAlreadyRunning = QStringLiteral("既に起動されています");
-
-// How long the options and the position stay unchanged before they are saved, ms: a move has
-// ended by then, and little is lost when the program ends abruptly.
-inline constexpr int kSaveAfterMs = 500;
 
 // The bar's fixed outer height, twips.
 inline constexpr int kFormHeightTwips = 1600;
@@ -173,10 +169,7 @@ private:
     void centre();       // on the window's own screen
     void keepOnScreen(); // after a saved position: moved until it lies whole on one screen
     IniSettings currentSettings() const;
-    IniSettings settingsToWrite() const; // what IniWrite writes
-    // A change of an option or of the position: saved once nothing has changed for a moment
-    // (a move ends), so that an abrupt end loses nothing; nothing waits while nothing changed.
-    void scheduleSave();
+    void settingsChanged(); // an option or the position: handed to the saver
     void setResultColour(const QColor& c);
     // Writes the result box only when its text changes, so a screen reader hears each new
     // result once.
@@ -193,17 +186,15 @@ private:
 
     platform::WindowSystem& ws_;
     platform::Clock clock_;
+    SettingsSaver* saver_;          // when the settings are saved, and what is written
     platform::TwipsGeometry twips_; // of the screen the window is on
     bool resizing_ = false;
     platform::DateTime shownDate_;
     QPointer<HizukeForm> hizuke_;              // the date dialog, while it is open
     platform::DateWatch* dateWatch_ = nullptr; // when the status date may have changed
     platform::CaretRest* caretRest_ = nullptr; // the caret stops blinking when nobody types
-    QPoint startPositionTwips_; // where start-up put the window, written where none is reported
     QMenu* resultMenu_ = nullptr;
-    HistoryModel* history_ = nullptr;    // Combo1's entries, newest first
-    QTimer* saveTimer_ = nullptr;        // single shot, armed only while a change is unsaved
-    std::unique_ptr<IniSettings> saved_; // what the file holds; none before start-up read it
+    HistoryModel* history_ = nullptr; // Combo1's entries, newest first
 };
 
 } // namespace kalnor

@@ -3,6 +3,7 @@
 // the window hides or ends.
 #include "calculator/form1.h"
 #include "calculator/settings.h"
+#include "calculator/settingssaver.h"
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
 #include "evaluator/evaluator.h"
@@ -60,6 +61,11 @@ QT_END_NAMESPACE
 namespace {
 
 const QColor kBlue(0, 0, 255);
+
+// The window's parts its tests look at besides its public members: its own children.
+template <typename T> T* partOf(const Form1& f) {
+    return f.findChild<T*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 class Form1Test : public ::testing::Test {
 protected:
@@ -1189,14 +1195,12 @@ TEST_F(Form1Test, AChangeIsSavedOnceItRestsAndNothingWaitsMeanwhile) {
     const QByteArray saved("Top=2250\nLeft      =1500\nmnu22     =True\n");
     writeIni(saved);
     Form1& f = make();
-    f.show();
-    const auto saveWaits = [&f] {
-        const QList<QTimer*> timers = f.findChildren<QTimer*>();
-        return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) {
-            return t->isActive() && t->isSingleShot() && t->interval() == kalnor::kSaveAfterMs;
-        });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const auto saveWaits = [&f] { return partOf<kalnor::SettingsSaver>(f)->isWaiting(); };
+    const auto fileSays = [this](const char* line) {
+        return QTest::qWaitFor([&] { return readIni().contains(line); }, 5000);
     };
-    QTest::qWait(2 * kalnor::kSaveAfterMs);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(saveWaits());
     EXPECT_EQ(readIni(), saved);
 
@@ -1207,15 +1211,20 @@ TEST_F(Form1Test, AChangeIsSavedOnceItRestsAndNothingWaitsMeanwhile) {
 
     f.mnu24->setChecked(true);
     EXPECT_TRUE(saveWaits());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readIni().contains("mnu24     =True"); }, 5000));
+    EXPECT_TRUE(fileSays("mnu24     =True"));
+    EXPECT_FALSE(saveWaits());
+    // Switched off again, it differs from what the file now holds.
+    f.mnu24->setChecked(false);
+    EXPECT_TRUE(saveWaits());
+    EXPECT_TRUE(fileSays("mnu24     =False"));
     EXPECT_FALSE(saveWaits());
 
     // A move in steps is saved where it ends.
     for (int left = 1515; left <= 3000; left += 15)
         f.MoveTwips(left, 2250);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readIni().contains("Left      =3000\r\n"); }, 5000));
+    EXPECT_TRUE(fileSays("Left      =3000\r\n"));
     const QByteArray once = readIni();
-    EXPECT_TRUE(once.contains("mnu22     =True") && once.contains("mnu24     =True"));
+    EXPECT_TRUE(once.contains("mnu22     =True") && once.contains("mnu24     =False"));
     EXPECT_FALSE(saveWaits());
 }
 
