@@ -95,39 +95,10 @@ public:
     QAction* mnu25 = nullptr;   // ３桁ごとに区切る: digit grouping
     QAction* mnu3 = nullptr;    // ヘルプ(&H)
 
-    platform::NOTIFYICONDATA TrayIconData;
-
-    // Commands.
-    QMenu* PopupMenu(); // mnuPopup1, built with its submenus on the first call
-    void ShowMenu();
+    // Commands and handlers that the program, the benchmarks and the tests drive.
     void Calculate();
-    void AllClear();
-    void CopyResult();
-    void PasteExpression();
-    void IniRead();
-    void IniWrite();
-
-    // Handlers.
-    void Form_Resize();
-    void Form_QueryUnload(bool& Cancel, CloseReason UnloadMode);
-    void Timer1_Timer();
-    void Text1_KeyDown(short& KeyCode, short& Shift);
-    void Text1_KeyPress(short& KeyAscii);
-    void Text1_Change();
-    void Text2_GotFocus();
-    void Combo1_Click(int index);
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command7_Click();
-    void CmdCopy_Click();
-    void CmdPaste_Click();
-    void mnu11_Click();
-    void mnu12_Click();
-    void mnu23_Click();
-    void mnu25_Click();
-    void mnu3_Click();
-    void picRespond_MouseMove(int Button, int Shift, float X, float Y);
+    void IniWrite();      // writes the settings at once
+    void Timer1_Timer();  // the tick that shows an evaluation fault, and the date
     void SessionEnding(); // the desktop session ends: write the settings and end
 
     // Window geometry in twips (left and top of the frame, outer width and height).
@@ -147,8 +118,36 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // What the window's tests look at besides the design's members (tests/calculator).
-    friend struct Form1TestAccess;
+    platform::NOTIFYICONDATA TrayIconData;
+
+    // Commands.
+    QMenu* PopupMenu(); // mnuPopup1, built with its submenus on the first call
+    void ShowMenu();
+    void AllClear();
+    void CopyResult();
+    void PasteExpression();
+    void IniRead();
+
+    // Handlers, connected to the controls' signals.
+    void Form_Resize();
+    void Form_QueryUnload(bool& Cancel, CloseReason UnloadMode);
+    void Text1_KeyDown(short& KeyCode, short& Shift);
+    void Text1_KeyPress(short& KeyAscii);
+    void Text1_Change();
+    void Text2_GotFocus();
+    void Combo1_Click(int index);
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command7_Click();
+    void CmdCopy_Click();
+    void CmdPaste_Click();
+    void mnu11_Click();
+    void mnu12_Click();
+    void mnu23_Click();
+    void mnu25_Click();
+    void mnu3_Click();
+    void picRespond_MouseMove(int Button, int Shift, float X, float Y);
 
     void SetWidthTwips(int width);
     void SetHeightTwips(int height);

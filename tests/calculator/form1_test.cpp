@@ -7,7 +7,8 @@
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
 #include "evaluator/evaluator.h"
-#include "form1testaccess.h"
+#include "platform/desktop/caretrest.h"
+#include "platform/os/datewatch.h"
 #include "recordingwindowsystem.h"
 
 #include "accessibleevents.h"
@@ -50,7 +51,6 @@
 #include <unistd.h>
 
 using kalnor::Form1;
-using Access = kalnor::Form1TestAccess;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -65,6 +65,9 @@ const QColor kBlue(0, 0, 255);
 // The window's parts its tests look at besides its public members: its own children.
 template <typename T> T* partOf(const Form1& f) {
     return f.findChild<T*>(QString(), Qt::FindDirectChildrenOnly);
+}
+QPointer<kalnor::HizukeForm> hizuke(const Form1& f) {
+    return partOf<kalnor::HizukeForm>(f);
 }
 
 class Form1Test : public ::testing::Test {
@@ -227,9 +230,12 @@ TEST_F(Form1Test, MenuHasItsEntriesInOrderAllUnchecked) {
     };
     // The menus are built when first needed, and the notification area's menu is the same one.
     EXPECT_EQ(f.findChild<QMenu*>(), nullptr);
+    EXPECT_EQ(f.mnuPopup1, nullptr);
     ASSERT_TRUE(ws.trayMenu);
-    EXPECT_EQ(ws.trayMenu(), f.PopupMenu());
-    EXPECT_EQ(f.PopupMenu(), f.mnuPopup1);
+    QMenu* const menu = ws.trayMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, f.mnuPopup1);
+    EXPECT_EQ(ws.trayMenu(), menu); // built once
     EXPECT_EQ(f.mnuPopup1->title(), QStringLiteral("ポップアップ1"));
     EXPECT_EQ(captions(f.mnuPopup1), (QStringList{"ファイル(&F)", "オプション(&O)", "ヘルプ(&H)"}));
     EXPECT_EQ(captions(f.mnu1), (QStringList{"終了(&X)", "トレイアイコンを終了"}));
@@ -319,18 +325,18 @@ TEST_F(Form1Test, StatusStripShowsTodayWithItsWeekday) {
 TEST_F(Form1Test, DateButtonOpensOneDateDialog) {
     Form1& f = make();
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    ASSERT_TRUE(Access::hizuke(f));
-    EXPECT_TRUE(Access::hizuke(f)->isVisible());
-    EXPECT_EQ(Access::hizuke(f)->windowTitle(), QStringLiteral("日付計算"));
-    const auto* first = Access::hizuke(f).data();
+    ASSERT_TRUE(hizuke(f));
+    EXPECT_TRUE(hizuke(f)->isVisible());
+    EXPECT_EQ(hizuke(f)->windowTitle(), QStringLiteral("日付計算"));
+    const auto* first = hizuke(f).data();
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    EXPECT_EQ(Access::hizuke(f).data(), first);
+    EXPECT_EQ(hizuke(f).data(), first);
     // Closing destroys it; the next click makes a new one.
-    Access::hizuke(f)->close();
+    hizuke(f)->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(Access::hizuke(f));
+    EXPECT_FALSE(hizuke(f));
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    EXPECT_TRUE(Access::hizuke(f));
+    EXPECT_TRUE(hizuke(f));
 }
 
 TEST_F(Form1Test, RightClickOnTheBackgroundPopsUpTheMenuWithoutMovingFocus) {
@@ -752,7 +758,7 @@ TEST_F(Form1Test, DateDialogFromTheKeyboardAndBack) {
     Form1& f = make();
     activate();
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    QPointer<kalnor::HizukeForm> dialog = Access::hizuke(f);
+    QPointer<kalnor::HizukeForm> dialog = hizuke(f);
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     // The first picker has the keyboard; F4 opens its calendar, Esc closes the calendar, then
@@ -780,7 +786,7 @@ TEST_F(Form1Test, ScreenReadersKnowTheWindowAndTheHistory) {
     auto iface = [](QObject* o) { return QAccessible::queryAccessibleInterface(o); };
     EXPECT_EQ(iface(&f)->role(), QAccessible::Window); // a frame, not a filler
     EXPECT_EQ(iface(&f)->text(QAccessible::Name), kalnor::kCaption);
-    EXPECT_EQ(iface(Access::hizuke(f))->role(), QAccessible::Dialog);
+    EXPECT_EQ(iface(hizuke(f))->role(), QAccessible::Dialog);
     QAccessibleInterface* history = iface(f.Combo1);
     EXPECT_EQ(history->role(), QAccessible::ComboBox);
     EXPECT_EQ(history->text(QAccessible::Name), QStringLiteral("履歴"));
@@ -931,7 +937,10 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     QApplication::sendEvent(f.picRespond, &click);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(ws.calls.last(), QStringLiteral("AppActivate 数式電卓  【かるのる】"));
-    f.picRespond_MouseMove(0, 0, kalnor::platform::WM_RBUTTONDOWN, 0);
+    QMouseEvent rightClick(QEvent::MouseMove, QPointF(kalnor::platform::WM_RBUTTONDOWN, 0),
+                           QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.picRespond, &rightClick);
+    ASSERT_NE(f.mnuPopup1, nullptr);
     EXPECT_TRUE(f.mnuPopup1->isVisible());
     f.mnuPopup1->hide();
 }
@@ -1128,19 +1137,19 @@ TEST_F(Form1Test, StandingErrorWritesTheResultBoxOnlyWhenItChanges) {
 TEST_F(Form1Test, DateIsCheckedWhenTheWatchFiresAndWhenShownOrActivated) {
     Form1& f = make();
     EXPECT_EQ(f.Label2->text(), QStringLiteral("26/12/20 日曜日"));
-    EXPECT_TRUE(Access::dateWatch(f)->isActive());
+    EXPECT_TRUE(partOf<kalnor::platform::DateWatch>(f)->isActive());
 
     // Midnight, a clock or zone change, a resume: the watch fires and the date follows.
     today = {2026, 12, 21, 0, 0, 0};
-    emit Access::dateWatch(f)->DateMayHaveChanged();
+    emit partOf<kalnor::platform::DateWatch>(f)->DateMayHaveChanged();
     EXPECT_EQ(f.Label2->text(), QStringLiteral("26/12/21 月曜日"));
 
     // Hidden, nothing is watched; shown again, today's date at once.
     f.hide();
-    EXPECT_FALSE(Access::dateWatch(f)->isActive());
+    EXPECT_FALSE(partOf<kalnor::platform::DateWatch>(f)->isActive());
     today = {2027, 1, 6, 8, 0, 0};
     f.show();
-    EXPECT_TRUE(Access::dateWatch(f)->isActive());
+    EXPECT_TRUE(partOf<kalnor::platform::DateWatch>(f)->isActive());
     EXPECT_EQ(f.Label2->text(), QStringLiteral("27/01/06 水曜日"));
 
     // Activated after a while, the date is checked as well.
@@ -1157,13 +1166,13 @@ TEST_F(Form1Test, TheExpressionBoxCaretRestsWithoutInputAndBlinksAgainOnAKey) {
         Form1& f = make(true, std::chrono::milliseconds(300));
         activate();
         f.Text1->setFocus();
-        EXPECT_FALSE(Access::caretRest(f)->isResting());
+        EXPECT_FALSE(partOf<kalnor::platform::CaretRest>(f)->isResting());
         EXPECT_EQ(hints->cursorFlashTime(), 200);
         // The steady caret is the application's flash time of 0.
         EXPECT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, 5'000));
-        EXPECT_TRUE(Access::caretRest(f)->isResting());
+        EXPECT_TRUE(partOf<kalnor::platform::CaretRest>(f)->isResting());
         QTest::keyClick(f.Text1, Qt::Key_1);
-        EXPECT_FALSE(Access::caretRest(f)->isResting());
+        EXPECT_FALSE(partOf<kalnor::platform::CaretRest>(f)->isResting());
         EXPECT_EQ(hints->cursorFlashTime(), 200);
         EXPECT_EQ(f.Text1->text(), QStringLiteral("1"));
     }
