@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -568,8 +569,10 @@ TEST_F(Form1Test, CtrlMHighlightsTheFirstEntryAndAClickNone) {
     QTest::keyClick(f.Text1, Qt::Key_M, Qt::ControlModifier);
     ASSERT_TRUE(f.mnuPopup1->isVisible());
     EXPECT_EQ(f.mnuPopup1->activeAction(), f.mnuPopup1->actions().at(0));
-    QTest::qWait(50);
-    EXPECT_FALSE(f.mnu1->isVisible());
+    // Nor does its submenu open later, as a highlighted entry's would after the style's delay.
+    const int submenuDelay =
+        f.mnuPopup1->style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay, nullptr, f.mnuPopup1);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return f.mnu1->isVisible(); }, submenuDelay + 100));
     QTest::keyClick(f.mnuPopup1, Qt::Key_Down);
     EXPECT_EQ(f.mnuPopup1->activeAction(), f.mnuPopup1->actions().at(1));
     f.mnuPopup1->hide();
@@ -837,7 +840,8 @@ TEST_F(Form1Test, EnterAnnouncesTheOutcomeOnce) {
         f.Text1->setText(typed);
         announced();
         QTest::keyClick(f.Text1, Qt::Key_Return);
-        QTest::qWait(120); // the error tick
+        // Past the error tick, which must not announce again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.Timer1->isActive(); }, 2000));
         EXPECT_EQ(announced(), QStringList{heard}) << typed.toStdString();
     }
     // Typing announces nothing.
