@@ -4,6 +4,8 @@
 #include "calculator/historymodel.h"
 #include "calculator/pastetext.h"
 #include "calculator/settings.h"
+#include "calculator/settingssaver.h"
+#include "widgetfilters.h"
 
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
@@ -14,12 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,7 +75,9 @@ QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& 
 
 Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent,
              std::chrono::milliseconds caretRestAfter)
-    : QWidget(parent), ws_(ws), clock_(std::move(clock)) {
+    : QWidget(parent), ws_(ws), clock_(std::move(clock)),
+      saver_(new SettingsSaver(ws_.ReportsWindowPosition(), kSaveAfter, this)) {
+    connect(saver_, &SettingsSaver::due, this, &Form1::IniWrite);
     platform::ExposeAsFrame(this);
     setWindowTitle(kCaption);
     setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
@@ -99,10 +101,11 @@ void Form1::buildControls() {
     buildStatusStrip();
     buildHiddenControls();
     // Hints follow the mouse over the buttons.
-    for (QPushButton* b : {Command7, Command3, CmdPaste, CmdCopy, Command2, Command1}) {
-        b->setMouseTracking(true);
-        b->installEventFilter(this);
-    }
+    const std::pair<QPushButton*, const QString&> hints[] = {
+        {Command7, kHintMenu}, {Command3, kHintDate},  {CmdPaste, kHintPaste},
+        {CmdCopy, kHintCopy},  {Command2, kHintClear}, {Command1, kHintCalc}};
+    for (const auto& [button, hint] : hints)
+        new HoverHint(button, Label1, hint);
     buildTimers();
     Text1->raise();
 }
@@ -161,11 +164,12 @@ void Form1::buildExpressionBox() {
             [](QString& text) { text = NormalisedExpression(text); });
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     // Every way of pasting goes through the one paste: the box's menu, Shift+Insert and the
-    // middle button as well as Ctrl+V and the paste button. This filter is installed after the
-    // key events', so it sees the keys first.
+    // middle button as well as Ctrl+V and the paste button.
     Text1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Text1, &QWidget::customContextMenuRequested, this, &Form1::showExpressionMenu);
-    Text1->installEventFilter(this);
+    auto* pasteWays = new PasteWays(Text1);
+    connect(pasteWays, &PasteWays::pasteAsked, this, &Form1::PasteExpression);
+    connect(pasteWays, &PasteWays::selectionPasted, this, &Form1::pasteText);
 }
 
 // The date, paste and copy buttons, the result box, "=".
@@ -201,7 +205,7 @@ void Form1::buildResultBox() {
     Text2->setAcceptDrops(false);
     Text2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Text2, &QWidget::customContextMenuRequested, this, &Form1::showResultMenu);
-    Text2->installEventFilter(this);
+    connect(new ReadingOnly(Text2), &ReadingOnly::focusArrived, this, &Form1::Text2_GotFocus);
 }
 
 void Form1::buildStatusStrip() {
@@ -224,9 +228,8 @@ void Form1::buildHiddenControls() {
     picRespond = new QWidget(this);
     twips_.place(picRespond, 2880, 2880, 495, 435);
     picRespond->hide();
-    // Button-less mouse moves reach only a tracking widget; the icon's messages are such moves.
-    picRespond->setMouseTracking(true);
-    picRespond->installEventFilter(this);
+    connect(new IconMessages(picRespond), &IconMessages::mouseMove, this,
+            &Form1::picRespond_MouseMove);
     imgDen = new QLabel(this);
     twips_.place(imgDen, 3480, 2880, 480, 480);
     imgDen->hide();
@@ -245,10 +248,6 @@ void Form1::buildTimers() {
     Timer1 = new QTimer(this);
     Timer1->setInterval(50);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
-    saveTimer_ = new QTimer(this);
-    saveTimer_->setSingleShot(true);
-    saveTimer_->setInterval(kSaveAfterMs);
-    connect(saveTimer_, &QTimer::timeout, this, &Form1::IniWrite);
     connect(Text2, &QLineEdit::textChanged, this, &Form1::errorDisplayMayBeStale);
     // The date changes at midnight, or when the clock or the time zone does.
     dateWatch_ = new platform::DateWatch(this);
@@ -274,7 +273,7 @@ void Form1::buildMenu() {
     connect(mnu25, &QAction::triggered, this, &Form1::mnu25_Click);
     connect(mnu3, &QAction::triggered, this, &Form1::mnu3_Click);
     for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25})
-        connect(option, &QAction::toggled, this, &Form1::scheduleSave);
+        connect(option, &QAction::toggled, this, &Form1::settingsChanged);
 }
 
 QMenu* Form1::PopupMenu() {
@@ -369,60 +368,6 @@ void Form1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type t = event->type();
-    if (watched == Text1) {
-        // Ctrl+V reaches the key handler; the platform's other paste keys are taken here.
-        if (t == QEvent::KeyPress) {
-            const auto* k = static_cast<QKeyEvent*>(event);
-            if (k->matches(QKeySequence::Paste) && k->key() != Qt::Key_V) {
-                PasteExpression();
-                return true;
-            }
-        }
-        // The middle button pastes the selection (X11).
-        if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease) &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
-            const QClipboard* clipboard = QGuiApplication::clipboard();
-            if (t == QEvent::MouseButtonRelease && clipboard->supportsSelection())
-                pasteText(clipboard->text(QClipboard::Selection));
-            return true;
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-    if (watched == Text2) {
-        // The focus moves on before the box would start its caret or select its text (as it
-        // does when Tab arrives); a click neither places a caret nor selects.
-        if (t == QEvent::FocusIn) {
-            Text2_GotFocus();
-            Text2->deselect();
-            return true;
-        }
-        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
-            t == QEvent::MouseMove || t == QEvent::MouseButtonRelease)
-            return true;
-    }
-    if (watched == picRespond && t == QEvent::MouseMove) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        picRespond_MouseMove(static_cast<int>(m->buttons()), 0,
-                             static_cast<float>(m->position().x()),
-                             static_cast<float>(m->position().y()));
-        return true;
-    }
-    if (t == QEvent::MouseMove || t == QEvent::Enter) {
-        const std::pair<QObject*, const QString&> hints[] = {
-            {Command7, kHintMenu}, {Command3, kHintDate},  {CmdPaste, kHintPaste},
-            {CmdCopy, kHintCopy},  {Command2, kHintClear}, {Command1, kHintCalc}};
-        for (const auto& [button, hint] : hints) {
-            if (watched == button) {
-                Label1->setText(hint);
-                break;
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void Form1::mousePressEvent(QMouseEvent* event) {
     // Only the window's own background: presses the controls pass on (a right click on a button
     // or on the history's arrow) open nothing.
@@ -442,7 +387,7 @@ void Form1::showEvent(QShowEvent* event) {
 
 void Form1::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    scheduleSave();
+    settingsChanged();
 }
 
 void Form1::hideEvent(QHideEvent* event) {

@@ -5,7 +5,9 @@
 // a frame of 120 x 295 twips around the client area.
 //
 // The desktop services (in-front state, help, notification icon, single instance, clipboard,
-// ending the program) go through the WindowSystem the window is given.
+// ending the program) go through the WindowSystem the window is given. When the settings are
+// saved is SettingsSaver's to decide; each widget whose events the window takes has a filter of
+// its own (widgetfilters.h).
 #include "evaluator/evaluator.h"
 #include "platform/desktop/caretrest.h"
 #include "platform/os/datewatch.h"
@@ -17,8 +19,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-#include <memory>
 
 class QAction;
 class QComboBox;
@@ -33,6 +33,7 @@ namespace kalnor {
 class HistoryModel;
 class HizukeForm;
 class NumTextBox;
+class SettingsSaver;
 struct IniSettings;
 
 inline const QString kCaption = QStringLiteral("数式電卓  【かるのる】");
@@ -42,10 +43,6 @@ inline const QString kEngineZero = QStringLiteral("=0");
 // The result box's text colour while its text is not a finished result.
 inline const QColor kPendingColour = QColor(0, 0, 255);
 inline const QString kAlreadyRunning = QStringLiteral("既に起動されています");
-
-// How long the options and the position stay unchanged before they are saved, ms: a move has
-// ended by then, and little is lost when the program ends abruptly.
-inline constexpr int kSaveAfterMs = 500;
 
 // The bar's fixed outer height, twips.
 inline constexpr int kFormHeightTwips = 1600;
@@ -98,22 +95,42 @@ public:
     QAction* mnu25 = nullptr;   // ３桁ごとに区切る: digit grouping
     QAction* mnu3 = nullptr;    // ヘルプ(&H)
 
+    // Commands and handlers that the program, the benchmarks and the tests drive.
+    void Calculate();
+    void IniWrite();      // writes the settings at once
+    void Timer1_Timer();  // the tick that shows an evaluation fault, and the date
+    void SessionEnding(); // the desktop session ends: write the settings and end
+
+    // Window geometry in twips (left and top of the frame, outer width and height).
+    int LeftTwips() const;
+    int TopTwips() const;
+    int WidthTwips() const;
+    int HeightTwips() const;
+    void MoveTwips(int left, int top);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
     platform::NOTIFYICONDATA TrayIconData;
 
     // Commands.
     QMenu* PopupMenu(); // mnuPopup1, built with its submenus on the first call
     void ShowMenu();
-    void Calculate();
     void AllClear();
     void CopyResult();
     void PasteExpression();
     void IniRead();
-    void IniWrite();
 
-    // Handlers.
+    // Handlers, connected to the controls' signals.
     void Form_Resize();
     void Form_QueryUnload(bool& Cancel, CloseReason UnloadMode);
-    void Timer1_Timer();
     void Text1_KeyDown(short& KeyCode, short& Shift);
     void Text1_KeyPress(short& KeyAscii);
     void Text1_Change();
@@ -131,28 +148,6 @@ public:
     void mnu25_Click();
     void mnu3_Click();
     void picRespond_MouseMove(int Button, int Shift, float X, float Y);
-    void SessionEnding(); // the desktop session ends: write the settings and end
-
-    // Window geometry in twips (left and top of the frame, outer width and height).
-    int LeftTwips() const;
-    int TopTwips() const;
-    int WidthTwips() const;
-    int HeightTwips() const;
-    void MoveTwips(int left, int top);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    // What the window's tests look at besides the design's members (tests/calculator).
-    friend struct Form1TestAccess;
 
     void SetWidthTwips(int width);
     void SetHeightTwips(int height);
@@ -173,10 +168,7 @@ private:
     void centre();       // on the window's own screen
     void keepOnScreen(); // after a saved position: moved until it lies whole on one screen
     IniSettings currentSettings() const;
-    IniSettings settingsToWrite() const; // what IniWrite writes
-    // A change of an option or of the position: saved once nothing has changed for a moment
-    // (a move ends), so that an abrupt end loses nothing; nothing waits while nothing changed.
-    void scheduleSave();
+    void settingsChanged(); // an option or the position: handed to the saver
     void setResultColour(const QColor& c);
     // Writes the result box only when its text changes, so a screen reader hears each new
     // result once.
@@ -193,17 +185,15 @@ private:
 
     platform::WindowSystem& ws_;
     platform::Clock clock_;
+    SettingsSaver* saver_;          // when the settings are saved, and what is written
     platform::TwipsGeometry twips_; // of the screen the window is on
     bool resizing_ = false;
     platform::DateTime shownDate_;
     QPointer<HizukeForm> hizuke_;              // the date dialog, while it is open
     platform::DateWatch* dateWatch_ = nullptr; // when the status date may have changed
     platform::CaretRest* caretRest_ = nullptr; // the caret stops blinking when nobody types
-    QPoint startPositionTwips_; // where start-up put the window, written where none is reported
     QMenu* resultMenu_ = nullptr;
-    HistoryModel* history_ = nullptr;    // Combo1's entries, newest first
-    QTimer* saveTimer_ = nullptr;        // single shot, armed only while a change is unsaved
-    std::unique_ptr<IniSettings> saved_; // what the file holds; none before start-up read it
+    HistoryModel* history_ = nullptr; // Combo1's entries, newest first
 };
 
 } // namespace kalnor

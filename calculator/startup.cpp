@@ -3,6 +3,7 @@
 
 #include "calculator/placement.h"
 #include "calculator/settings.h"
+#include "calculator/settingssaver.h"
 #include "cell/numtextbox.h"
 
 #include <QCursor>
@@ -11,13 +12,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 namespace kalnor {
@@ -126,18 +125,11 @@ void Form1::IniRead() {
     } else {
         centre();
     }
-    startPositionTwips_ = QPoint(LeftTwips(), TopTwips());
-    saved_ = std::make_unique<IniSettings>(settingsToWrite());
+    saver_->begin(currentSettings());
 }
 
-void Form1::scheduleSave() {
-    if (!saved_)
-        return; // start-up has not read the file yet
-    // Each move restarts the wait, so a window being dragged is saved once it rests.
-    if (settingsToWrite() == *saved_)
-        saveTimer_->stop();
-    else
-        saveTimer_->start();
+void Form1::settingsChanged() {
+    saver_->change(currentSettings());
 }
 
 void Form1::keepOnScreen() {
@@ -154,26 +146,14 @@ void Form1::keepOnScreen() {
         move(*place);
 }
 
-IniSettings Form1::settingsToWrite() const {
-    IniSettings s = currentSettings();
-    // Where the platform never tells the window its place, what it reports is no position.
-    if (!ws_.ReportsWindowPosition()) {
-        s.Left = startPositionTwips_.x();
-        s.Top = startPositionTwips_.y();
-    }
-    return s;
-}
-
 void Form1::IniWrite() {
-    saveTimer_->stop();
-    const IniSettings s = settingsToWrite();
+    const IniSettings s = saver_->toWrite(currentSettings());
     removeLeftoversOfKilledWrites(ws_);
     const QString path = placeOf(ws_).write;
-    if (!WriteSettingsFile(path, s)) {
+    const bool written = WriteSettingsFile(path, s);
+    saver_->saveMade(s, written);
+    if (!written)
         std::fputs(kCannotSave.arg(path).toLocal8Bit().constData(), stderr);
-        return;
-    }
-    saved_ = std::make_unique<IniSettings>(s);
 }
 
 void Form1::Form_QueryUnload(bool& Cancel, CloseReason UnloadMode) {

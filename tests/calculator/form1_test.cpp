@@ -3,10 +3,12 @@
 // the window hides or ends.
 #include "calculator/form1.h"
 #include "calculator/settings.h"
+#include "calculator/settingssaver.h"
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
 #include "evaluator/evaluator.h"
-#include "form1testaccess.h"
+#include "platform/desktop/caretrest.h"
+#include "platform/os/datewatch.h"
 #include "recordingwindowsystem.h"
 
 #include "accessibleevents.h"
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -49,7 +52,6 @@
 #include <unistd.h>
 
 using kalnor::Form1;
-using Access = kalnor::Form1TestAccess;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -60,6 +62,14 @@ QT_END_NAMESPACE
 namespace {
 
 const QColor kBlue(0, 0, 255);
+
+// The window's parts its tests look at besides its public members: its own children.
+template <typename T> T* partOf(const Form1& f) {
+    return f.findChild<T*>(QString(), Qt::FindDirectChildrenOnly);
+}
+QPointer<kalnor::HizukeForm> hizuke(const Form1& f) {
+    return partOf<kalnor::HizukeForm>(f);
+}
 
 class Form1Test : public ::testing::Test {
 protected:
@@ -221,9 +231,12 @@ TEST_F(Form1Test, MenuHasItsEntriesInOrderAllUnchecked) {
     };
     // The menus are built when first needed, and the notification area's menu is the same one.
     EXPECT_EQ(f.findChild<QMenu*>(), nullptr);
+    EXPECT_EQ(f.mnuPopup1, nullptr);
     ASSERT_TRUE(ws.trayMenu);
-    EXPECT_EQ(ws.trayMenu(), f.PopupMenu());
-    EXPECT_EQ(f.PopupMenu(), f.mnuPopup1);
+    QMenu* const menu = ws.trayMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, f.mnuPopup1);
+    EXPECT_EQ(ws.trayMenu(), menu); // built once
     EXPECT_EQ(f.mnuPopup1->title(), QStringLiteral("ポップアップ1"));
     EXPECT_EQ(captions(f.mnuPopup1), (QStringList{"ファイル(&F)", "オプション(&O)", "ヘルプ(&H)"}));
     EXPECT_EQ(captions(f.mnu1), (QStringList{"終了(&X)", "トレイアイコンを終了"}));
@@ -313,18 +326,18 @@ TEST_F(Form1Test, StatusStripShowsTodayWithItsWeekday) {
 TEST_F(Form1Test, DateButtonOpensOneDateDialog) {
     Form1& f = make();
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    ASSERT_TRUE(Access::hizuke(f));
-    EXPECT_TRUE(Access::hizuke(f)->isVisible());
-    EXPECT_EQ(Access::hizuke(f)->windowTitle(), QStringLiteral("日付計算"));
-    const auto* first = Access::hizuke(f).data();
+    ASSERT_TRUE(hizuke(f));
+    EXPECT_TRUE(hizuke(f)->isVisible());
+    EXPECT_EQ(hizuke(f)->windowTitle(), QStringLiteral("日付計算"));
+    const auto* first = hizuke(f).data();
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    EXPECT_EQ(Access::hizuke(f).data(), first);
+    EXPECT_EQ(hizuke(f).data(), first);
     // Closing destroys it; the next click makes a new one.
-    Access::hizuke(f)->close();
+    hizuke(f)->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(Access::hizuke(f));
+    EXPECT_FALSE(hizuke(f));
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    EXPECT_TRUE(Access::hizuke(f));
+    EXPECT_TRUE(hizuke(f));
 }
 
 TEST_F(Form1Test, RightClickOnTheBackgroundPopsUpTheMenuWithoutMovingFocus) {
@@ -556,8 +569,10 @@ TEST_F(Form1Test, CtrlMHighlightsTheFirstEntryAndAClickNone) {
     QTest::keyClick(f.Text1, Qt::Key_M, Qt::ControlModifier);
     ASSERT_TRUE(f.mnuPopup1->isVisible());
     EXPECT_EQ(f.mnuPopup1->activeAction(), f.mnuPopup1->actions().at(0));
-    QTest::qWait(50);
-    EXPECT_FALSE(f.mnu1->isVisible());
+    // Nor does its submenu open later, as a highlighted entry's would after the style's delay.
+    const int submenuDelay =
+        f.mnuPopup1->style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay, nullptr, f.mnuPopup1);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return f.mnu1->isVisible(); }, submenuDelay + 100));
     QTest::keyClick(f.mnuPopup1, Qt::Key_Down);
     EXPECT_EQ(f.mnuPopup1->activeAction(), f.mnuPopup1->actions().at(1));
     f.mnuPopup1->hide();
@@ -746,7 +761,7 @@ TEST_F(Form1Test, DateDialogFromTheKeyboardAndBack) {
     Form1& f = make();
     activate();
     QTest::mouseClick(f.Command3, Qt::LeftButton);
-    QPointer<kalnor::HizukeForm> dialog = Access::hizuke(f);
+    QPointer<kalnor::HizukeForm> dialog = hizuke(f);
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     // The first picker has the keyboard; F4 opens its calendar, Esc closes the calendar, then
@@ -774,7 +789,7 @@ TEST_F(Form1Test, ScreenReadersKnowTheWindowAndTheHistory) {
     auto iface = [](QObject* o) { return QAccessible::queryAccessibleInterface(o); };
     EXPECT_EQ(iface(&f)->role(), QAccessible::Window); // a frame, not a filler
     EXPECT_EQ(iface(&f)->text(QAccessible::Name), kalnor::kCaption);
-    EXPECT_EQ(iface(Access::hizuke(f))->role(), QAccessible::Dialog);
+    EXPECT_EQ(iface(hizuke(f))->role(), QAccessible::Dialog);
     QAccessibleInterface* history = iface(f.Combo1);
     EXPECT_EQ(history->role(), QAccessible::ComboBox);
     EXPECT_EQ(history->text(QAccessible::Name), QStringLiteral("履歴"));
@@ -825,7 +840,8 @@ TEST_F(Form1Test, EnterAnnouncesTheOutcomeOnce) {
         f.Text1->setText(typed);
         announced();
         QTest::keyClick(f.Text1, Qt::Key_Return);
-        QTest::qWait(120); // the error tick
+        // Past the error tick, which must not announce again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.Timer1->isActive(); }, 2000));
         EXPECT_EQ(announced(), QStringList{heard}) << typed.toStdString();
     }
     // Typing announces nothing.
@@ -925,7 +941,10 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     QApplication::sendEvent(f.picRespond, &click);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(ws.calls.last(), QStringLiteral("AppActivate 数式電卓  【かるのる】"));
-    f.picRespond_MouseMove(0, 0, kalnor::platform::WM_RBUTTONDOWN, 0);
+    QMouseEvent rightClick(QEvent::MouseMove, QPointF(kalnor::platform::WM_RBUTTONDOWN, 0),
+                           QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.picRespond, &rightClick);
+    ASSERT_NE(f.mnuPopup1, nullptr);
     EXPECT_TRUE(f.mnuPopup1->isVisible());
     f.mnuPopup1->hide();
 }
@@ -1122,19 +1141,19 @@ TEST_F(Form1Test, StandingErrorWritesTheResultBoxOnlyWhenItChanges) {
 TEST_F(Form1Test, DateIsCheckedWhenTheWatchFiresAndWhenShownOrActivated) {
     Form1& f = make();
     EXPECT_EQ(f.Label2->text(), QStringLiteral("26/12/20 日曜日"));
-    EXPECT_TRUE(Access::dateWatch(f)->isActive());
+    EXPECT_TRUE(partOf<kalnor::platform::DateWatch>(f)->isActive());
 
     // Midnight, a clock or zone change, a resume: the watch fires and the date follows.
     today = {2026, 12, 21, 0, 0, 0};
-    emit Access::dateWatch(f)->DateMayHaveChanged();
+    emit partOf<kalnor::platform::DateWatch>(f)->DateMayHaveChanged();
     EXPECT_EQ(f.Label2->text(), QStringLiteral("26/12/21 月曜日"));
 
     // Hidden, nothing is watched; shown again, today's date at once.
     f.hide();
-    EXPECT_FALSE(Access::dateWatch(f)->isActive());
+    EXPECT_FALSE(partOf<kalnor::platform::DateWatch>(f)->isActive());
     today = {2027, 1, 6, 8, 0, 0};
     f.show();
-    EXPECT_TRUE(Access::dateWatch(f)->isActive());
+    EXPECT_TRUE(partOf<kalnor::platform::DateWatch>(f)->isActive());
     EXPECT_EQ(f.Label2->text(), QStringLiteral("27/01/06 水曜日"));
 
     // Activated after a while, the date is checked as well.
@@ -1151,13 +1170,13 @@ TEST_F(Form1Test, TheExpressionBoxCaretRestsWithoutInputAndBlinksAgainOnAKey) {
         Form1& f = make(true, std::chrono::milliseconds(300));
         activate();
         f.Text1->setFocus();
-        EXPECT_FALSE(Access::caretRest(f)->isResting());
+        EXPECT_FALSE(partOf<kalnor::platform::CaretRest>(f)->isResting());
         EXPECT_EQ(hints->cursorFlashTime(), 200);
         // The steady caret is the application's flash time of 0.
         EXPECT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, 5'000));
-        EXPECT_TRUE(Access::caretRest(f)->isResting());
+        EXPECT_TRUE(partOf<kalnor::platform::CaretRest>(f)->isResting());
         QTest::keyClick(f.Text1, Qt::Key_1);
-        EXPECT_FALSE(Access::caretRest(f)->isResting());
+        EXPECT_FALSE(partOf<kalnor::platform::CaretRest>(f)->isResting());
         EXPECT_EQ(hints->cursorFlashTime(), 200);
         EXPECT_EQ(f.Text1->text(), QStringLiteral("1"));
     }
@@ -1189,14 +1208,12 @@ TEST_F(Form1Test, AChangeIsSavedOnceItRestsAndNothingWaitsMeanwhile) {
     const QByteArray saved("Top=2250\nLeft      =1500\nmnu22     =True\n");
     writeIni(saved);
     Form1& f = make();
-    f.show();
-    const auto saveWaits = [&f] {
-        const QList<QTimer*> timers = f.findChildren<QTimer*>();
-        return std::any_of(timers.begin(), timers.end(), [](const QTimer* t) {
-            return t->isActive() && t->isSingleShot() && t->interval() == kalnor::kSaveAfterMs;
-        });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const auto saveWaits = [&f] { return partOf<kalnor::SettingsSaver>(f)->isWaiting(); };
+    const auto fileSays = [this](const char* line) {
+        return QTest::qWaitFor([&] { return readIni().contains(line); }, 5000);
     };
-    QTest::qWait(2 * kalnor::kSaveAfterMs);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(saveWaits());
     EXPECT_EQ(readIni(), saved);
 
@@ -1207,15 +1224,20 @@ TEST_F(Form1Test, AChangeIsSavedOnceItRestsAndNothingWaitsMeanwhile) {
 
     f.mnu24->setChecked(true);
     EXPECT_TRUE(saveWaits());
-    QTRY_VERIFY_WITH_TIMEOUT(readIni().contains("mnu24     =True"), 5000);
+    EXPECT_TRUE(fileSays("mnu24     =True"));
+    EXPECT_FALSE(saveWaits());
+    // Switched off again, it differs from what the file now holds.
+    f.mnu24->setChecked(false);
+    EXPECT_TRUE(saveWaits());
+    EXPECT_TRUE(fileSays("mnu24     =False"));
     EXPECT_FALSE(saveWaits());
 
     // A move in steps is saved where it ends.
     for (int left = 1515; left <= 3000; left += 15)
         f.MoveTwips(left, 2250);
-    QTRY_VERIFY_WITH_TIMEOUT(readIni().contains("Left      =3000\r\n"), 5000);
+    EXPECT_TRUE(fileSays("Left      =3000\r\n"));
     const QByteArray once = readIni();
-    EXPECT_TRUE(once.contains("mnu22     =True") && once.contains("mnu24     =True"));
+    EXPECT_TRUE(once.contains("mnu22     =True") && once.contains("mnu24     =False"));
     EXPECT_FALSE(saveWaits());
 }
 
