@@ -304,7 +304,8 @@ TEST(InstanceLock, PrivateFolderIsMadePrivate) {
     ASSERT_TRUE(QDir().mkpath(g.dir.filePath("elsewhere")));
     ASSERT_TRUE(QDir().mkpath(g.dir.filePath("cache")));
     ASSERT_TRUE(QFile::link(g.dir.filePath("elsewhere"), g.privateFolder()));
-    EXPECT_EQ(kalnor::platform::PrivateLockFolder(true), QString());
+    stderrOf([] { EXPECT_EQ(InstanceLock().claim(), Claim::NoLock); });
+    EXPECT_TRUE(QDir(g.dir.filePath("elsewhere")).isEmpty());
 }
 
 TEST(InstanceLock, ACopyThatFellBackIsSeenFromTheRuntimeFolder) {
@@ -410,6 +411,11 @@ TEST(InstanceLock, OutOfDescriptorsEndsTheStartAndSaysSo) {
                                               ? std::optional<QByteArray>(f.runtimePath().toUtf8())
                                               : std::nullopt);
         const kalnor::testing::ChildOutcome child = kalnor::testing::RunInChild([&c] {
+            // UBSan's check of a virtual call needs a descriptor the first time it meets a class
+            // (it reads the vtable through a pipe): a first claim, let go, meets the backend's
+            // while descriptors are spare. Its lock files stay, as a copy that ended leaves them.
+            if (InstanceLock().claim() != Claim::Held)
+                return 13;
             kalnor::testing::LimitDescriptors(c.spare);
             InstanceLock lock;
             const Claim claim = lock.claim();
