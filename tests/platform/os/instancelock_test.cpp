@@ -1,5 +1,6 @@
-// The single-instance lock: who wins, what counts as a lock of a running copy, and where the
-// lock goes when the runtime folder is missing, unusable or takes no lock.
+// The single-instance lock on the POSIX backend, with the kernel's own locks: who wins, what
+// counts as a lock of a running copy, and where the lock goes when the runtime folder is missing,
+// unusable or takes no lock. The policy alone, on a fake backend, is instancelockpolicy_test's.
 #include "platform/desktop/qtwindowsystem.h"
 #include "platform/os/instancelock.h"
 #include "tests/common/childprocess.h"
@@ -59,27 +60,7 @@ private:
     std::optional<QByteArray> old_;
 };
 
-// What the body writes on stderr (through a pipe, which no file size limit stops; the body
-// writes less than a pipe holds).
-template <typename F> std::string stderrOf(F body) {
-    int p[2];
-    if (pipe(p) != 0)
-        return "<no capture>";
-    std::fflush(stderr);
-    const int saved = dup(2);
-    dup2(p[1], 2);
-    body();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    close(p[1]);
-    std::string said;
-    char buf[256];
-    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
-        said.append(buf, static_cast<std::size_t>(n));
-    close(p[0]);
-    return said;
-}
+using kalnor::testing::StderrOf;
 
 mode_t modeOf(const QString& path) {
     struct stat st = {};
@@ -134,7 +115,6 @@ TEST(InstanceLock, FirstClaimWinsTheNextSeesItUntilItGoes) {
     EXPECT_TRUE(first->held());
     EXPECT_EQ(first->lockFilePath(), f.runtimeLock());
     EXPECT_EQ(pidIn(f.runtimeLock()), getpid());
-    EXPECT_EQ(first->claim(), Claim::Held); // decided once
 
     InstanceLock second;
     EXPECT_EQ(second.claim(), Claim::OtherCopy);
@@ -277,7 +257,7 @@ TEST(InstanceLock, WithoutAUsableRuntimeFolderThePrivateFolderTakesTheLockQuietl
         LockFolders f;
         EnvVar runtime("XDG_RUNTIME_DIR", c.runtime(f));
         std::unique_ptr<InstanceLock> first;
-        const std::string said = stderrOf([&] {
+        const std::string said = StderrOf([&] {
             first = std::make_unique<InstanceLock>();
             EXPECT_EQ(first->claim(), Claim::Held);
         });
@@ -304,7 +284,7 @@ TEST(InstanceLock, PrivateFolderIsMadePrivate) {
     ASSERT_TRUE(QDir().mkpath(g.dir.filePath("elsewhere")));
     ASSERT_TRUE(QDir().mkpath(g.dir.filePath("cache")));
     ASSERT_TRUE(QFile::link(g.dir.filePath("elsewhere"), g.privateFolder()));
-    stderrOf([] { EXPECT_EQ(InstanceLock().claim(), Claim::NoLock); });
+    StderrOf([] { EXPECT_EQ(InstanceLock().claim(), Claim::NoLock); });
     EXPECT_TRUE(QDir(g.dir.filePath("elsewhere")).isEmpty());
 }
 
@@ -366,14 +346,13 @@ TEST(InstanceLock, ARuntimeFolderThatTakesNoLockFallsBackToThePrivateFolder) {
     });
 }
 
-TEST(InstanceLock, WhenNoLockCanBeMadeAnywhereItRunsAndSaysSoOnce) {
+TEST(InstanceLock, WhenNoLockCanBeMadeAnywhereItRunsAndSaysSo) {
     LockFolders f;
     EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt);
     f.put(f.dir.filePath("file"), "x");
     EnvVar cache("XDG_CACHE_HOME", f.dir.filePath("file/cache").toUtf8());
-    const std::string said = stderrOf([] {
+    const std::string said = StderrOf([] {
         InstanceLock lock;
-        EXPECT_EQ(lock.claim(), Claim::NoLock);
         EXPECT_EQ(lock.claim(), Claim::NoLock);
         EXPECT_FALSE(lock.held());
     });
