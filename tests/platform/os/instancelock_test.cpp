@@ -1,6 +1,7 @@
 // The single-instance lock on the POSIX backend, with the kernel's own locks: who wins, what
-// counts as a lock of a running copy, and where the lock goes when the runtime folder is missing,
-// unusable or takes no lock. The policy alone, on a fake backend, is instancelockpolicy_test's.
+// counts as a lock of a running copy, which folders and files are this user's, and where the lock
+// goes when the runtime folder is missing, unusable or takes no lock. The policy alone, on a fake
+// backend, is instancelockpolicy_test's.
 #include "platform/desktop/qtwindowsystem.h"
 #include "platform/os/instancelock.h"
 #include "tests/common/childprocess.h"
@@ -86,6 +87,10 @@ public:
     LockFolders& operator=(const LockFolders&) = delete;
 
     QString runtimePath() const { return dir.filePath("runtime"); }
+    // XDG_RUNTIME_DIR naming the runtime folder, or unset.
+    std::optional<QByteArray> runtimeIf(bool present) const {
+        return present ? std::optional<QByteArray>(runtimePath().toUtf8()) : std::nullopt;
+    }
     QString runtimeLock() const { return dir.filePath("runtime/kalnor.lock"); }
     QString privateFolder() const { return dir.filePath("cache/kalnor"); }
     QString privateLock() const { return dir.filePath("cache/kalnor/kalnor.lock"); }
@@ -288,6 +293,66 @@ TEST(InstanceLock, PrivateFolderIsMadePrivate) {
     EXPECT_TRUE(QDir(g.dir.filePath("elsewhere")).isEmpty());
 }
 
+// A folder or lock file of another user's is no lock of this user's, even where this user may
+// write it (root may write anywhere): its owner could move the file away, so that two copies
+// each lock one, or hold it for ever. Given to uid 65534, which needs root.
+TEST(InstanceLock, WhatIsNotThisUsersIsNoLock) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    const auto giveAway = [](const QString& path) {
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), kalnor::testing::kNobody,
+                        kalnor::testing::kNobody),
+                  0);
+    };
+    const struct {
+        const char* what;
+        bool runtime; // whether there is a runtime folder
+        std::function<void(const LockFolders&)> make;
+        bool inPrivate; // held in the private folder; else no lock at all
+    } cases[] = {
+        {"a runtime folder of another user's", true,
+         [&](const LockFolders& f) { giveAway(f.runtimePath()); }, true},
+        {"a lock file of another user's in the runtime folder", true,
+         [&](const LockFolders& f) {
+             f.put(f.runtimeLock(), "");
+             giveAway(f.runtimeLock());
+         },
+         true},
+        {"a private folder of another user's", false,
+         [&](const LockFolders& f) {
+             ASSERT_TRUE(QDir().mkpath(f.privateFolder()));
+             ASSERT_TRUE(QFile::setPermissions(
+                 f.privateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+             giveAway(f.privateFolder());
+         },
+         false},
+        {"a lock file of another user's in the private folder", false,
+         [&](const LockFolders& f) {
+             f.put(f.privateLock(), "");
+             ASSERT_TRUE(QFile::setPermissions(
+                 f.privateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+             giveAway(f.privateLock());
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LockFolders f;
+        EnvVar runtime("XDG_RUNTIME_DIR", f.runtimeIf(c.runtime));
+        c.make(f);
+        InstanceLock lock;
+        const std::string said =
+            StderrOf([&] { EXPECT_EQ(lock.claim(), c.inPrivate ? Claim::Held : Claim::NoLock); });
+        EXPECT_EQ(lock.lockFilePath(), c.inPrivate ? f.privateLock() : QString());
+        EXPECT_EQ(said, c.inPrivate ? "" : kalnor::platform::kNoLockNotice);
+        // Nothing of this user's was put in the other user's folder.
+        EXPECT_EQ(pidIn(f.runtimeLock()), 0);
+        if (!c.inPrivate) {
+            EXPECT_EQ(pidIn(f.privateLock()), 0);
+        }
+    }
+}
+
 TEST(InstanceLock, ACopyThatFellBackIsSeenFromTheRuntimeFolder) {
     LockFolders f;
     std::unique_ptr<InstanceLock> first;
@@ -386,9 +451,7 @@ TEST(InstanceLock, OutOfDescriptorsEndsTheStartAndSaysSo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LockFolders f;
-        EnvVar runtime("XDG_RUNTIME_DIR", c.runtime
-                                              ? std::optional<QByteArray>(f.runtimePath().toUtf8())
-                                              : std::nullopt);
+        EnvVar runtime("XDG_RUNTIME_DIR", f.runtimeIf(c.runtime));
         const kalnor::testing::ChildOutcome child = kalnor::testing::RunInChild([&c] {
             // UBSan's check of a virtual call needs a descriptor the first time it meets a class
             // (it reads the vtable through a pipe): a first claim, let go, meets the backend's
