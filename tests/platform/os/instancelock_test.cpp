@@ -63,6 +63,15 @@ private:
 
 using kalnor::testing::StderrOf;
 
+// The id of a process that has ended.
+pid_t deadProcess() {
+    const pid_t dead = fork();
+    if (dead == 0)
+        std::_Exit(0);
+    waitpid(dead, nullptr, 0);
+    return dead;
+}
+
 mode_t modeOf(const QString& path) {
     struct stat st = {};
     return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -164,11 +173,8 @@ TEST(InstanceLock, ACopyRunningInAnotherProcessIsSeen) {
 }
 
 TEST(InstanceLock, ALockNamingNoRunningCopyIsTakenOver) {
-    const pid_t dead = fork();
-    if (dead == 0)
-        std::_Exit(0);
+    const pid_t dead = deadProcess();
     ASSERT_GT(dead, 0);
-    waitpid(dead, nullptr, 0);
     const QByteArray host = QSysInfo::machineHostName().toUtf8();
     const struct {
         const char* what;
@@ -368,10 +374,7 @@ TEST(InstanceLock, ACopyThatFellBackIsSeenFromTheRuntimeFolder) {
 // A read-only folder is writable for root, so these run as an ordinary user.
 TEST(InstanceLock, ARuntimeFolderThatTakesNoLockFallsBackToThePrivateFolder) {
     kalnor::testing::asOrdinaryUser([] {
-        const pid_t dead = fork();
-        if (dead == 0)
-            std::_Exit(0);
-        waitpid(dead, nullptr, 0);
+        const pid_t dead = deadProcess();
         // A lock file already there takes the lock though its folder is read-only.
         const struct {
             const char* what;
@@ -472,8 +475,8 @@ TEST(InstanceLock, OutOfDescriptorsEndsTheStartAndSaysSo) {
 // Many starts at once, round after round: exactly one copy runs each round, whatever the timing.
 // Each starter reports what it found through a pipe; one that runs keeps its lock until the
 // round is over. Rounds run after a lock file naming a dead process, without a runtime folder,
-// with half the starters lacking it, and with one starter stopped for a while as it starts (as a
-// loaded machine would).
+// with half the starters lacking it, and with one starter stopped as it starts until the others
+// have answered (as a loaded machine would).
 class Starters {
 public:
     static constexpr int kStarters = 20;
@@ -509,22 +512,29 @@ public:
         close(start[0]);
         close(end[0]);
         close(start[1]);
-        if (slowOne && !children.empty()) {
+        int running = 0, answers = 0;
+        // The answers, until `until` have come (or none comes for 20 s).
+        const auto collect = [&](int until) {
+            pollfd pfd = {results[0], POLLIN, 0};
+            while (answers < until && poll(&pfd, 1, 20'000) > 0) {
+                char said = 0;
+                if (read(results[0], &said, 1) != 1)
+                    return;
+                ++answers;
+                running += said == 'r';
+            }
+        };
+        const int all = static_cast<int>(children.size());
+        if (slowOne && all > 0) {
+            // Stopped at a moment of its start chosen at random, and kept stopped until every
+            // other starter has answered.
             const pid_t victim = children[static_cast<std::size_t>(rand()) % children.size()];
             usleep(static_cast<useconds_t>(rand() % 3000));
             kill(victim, SIGSTOP);
-            usleep(300'000);
+            collect(all - 1);
             kill(victim, SIGCONT);
         }
-        int running = 0, answers = 0;
-        pollfd pfd = {results[0], POLLIN, 0};
-        while (answers < static_cast<int>(children.size()) && poll(&pfd, 1, 20'000) > 0) {
-            char said = 0;
-            if (read(results[0], &said, 1) != 1)
-                break;
-            ++answers;
-            running += said == 'r';
-        }
+        collect(all);
         close(end[1]);
         close(results[0]);
         for (pid_t child : children) {
@@ -537,11 +547,8 @@ public:
 };
 
 TEST(InstanceLock, ManyStartsAtOnceRunExactlyOneCopy) {
-    const pid_t dead = fork();
-    if (dead == 0)
-        std::_Exit(0);
+    const pid_t dead = deadProcess();
     ASSERT_GT(dead, 0);
-    waitpid(dead, nullptr, 0);
     const QByteArray deadLock =
         QByteArray::number(dead) + "\nkalnor\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     const struct {
