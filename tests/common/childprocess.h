@@ -1,6 +1,7 @@
 #pragma once
 // A piece of a test run in a forked child, its stderr caught: for what must not touch the test's
-// own process (a descriptor limit, signal actions, code that ends the process itself).
+// own process (a descriptor limit, signal actions, code that ends the process itself). And what a
+// piece run here says on stderr.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,28 @@ template <typename Body> ChildOutcome RunInChild(Body body) {
         outcome.status = WEXITSTATUS(status);
     }
     return outcome;
+}
+
+// What body writes on stderr, in this process (through a pipe, which no file size limit stops;
+// the body must write less than a pipe holds).
+template <typename Body> std::string StderrOf(Body body) {
+    int p[2];
+    if (pipe(p) != 0)
+        return "<no capture>";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(p[1], 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(p[1]);
+    std::string said;
+    char buf[256];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
+        said.append(buf, static_cast<std::size_t>(n));
+    close(p[0]);
+    return said;
 }
 
 // Leaves this process spare more descriptors than it has open now (0: none at all).

@@ -7,6 +7,7 @@
 #include "platform/os/datewatch.h"
 #include "platform/os/files.h"
 #include "platform/os/instancelock.h"
+#include "platform/os/instancelockbackend.h"
 #include "platform/os/places.h"
 
 #include <QAbstractEventDispatcher>
@@ -146,8 +147,9 @@ TEST(WinPlaces, APortableCopyKeepsItsFileBesideItAnInstalledOneInAppData) {
 class WinLock : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = kalnor::platform::PrivateLockFolder(true);
-        ASSERT_FALSE(folder_.isEmpty());
+        const QStringList folders = kalnor::platform::MakeLockBackend()->candidateFolders();
+        ASSERT_EQ(folders.size(), 1);
+        folder_ = folders.front();
         QFile::remove(lockPath());
     }
     QString lockPath() const { return QDir(folder_).filePath(QStringLiteral("kalnor.lock")); }

@@ -1,53 +1,45 @@
 // Portable Qt only: a QLockFile in the temporary folder, taken over when the copy it names is
 // gone. A new port replaces this with the system's own lock on a file that stays.
-#include "platform/os/instancelock.h"
+#include "platform/os/instancelockbackend.h"
 
 #include <QDir>
 #include <QLockFile>
 
-#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace kalnor::platform {
+namespace {
 
-struct InstanceLock::Held {
-    std::unique_ptr<QLockFile> file;
-};
+using Attempt = LockBackend::Attempt;
 
-QString RuntimeFolder() {
-    return {};
-}
-
-QString PrivateLockFolder(bool make) {
-    const QString folder = QDir::tempPath() + QStringLiteral("/kalnor-") +
-                           QString::fromLocal8Bit(qgetenv("USER") + qgetenv("USERNAME"));
-    if (make)
+class StubLockBackend final : public LockBackend {
+public:
+    QStringList candidateFolders() override {
+        const QString folder = QDir::tempPath() + QStringLiteral("/kalnor-") +
+                               QString::fromLocal8Bit(qgetenv("USER") + qgetenv("USERNAME"));
         QDir().mkpath(folder);
-    return QDir(folder).exists() ? folder : QString();
-}
+        return QDir(folder).exists() ? QStringList{folder} : QStringList{};
+    }
 
-InstanceLock::InstanceLock() = default;
-InstanceLock::~InstanceLock() = default;
-
-InstanceLock::Claim InstanceLock::claim() {
-    if (decided_)
-        return claim_;
-    decided_ = true;
-    const QString folder = PrivateLockFolder(true);
-    if (!folder.isEmpty()) {
-        const QString path = QDir(folder).filePath(QString::fromLatin1(kLockFileName));
+    Attempt tryLock(const QString& path) override {
         auto lock = std::make_unique<QLockFile>(path);
         lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
-            held_ = std::make_unique<Held>();
-            held_->file = std::move(lock);
-            lockPath_ = path;
-            return claim_ = Claim::Held;
-        }
-        if (lock->error() == QLockFile::LockFailedError)
-            return claim_ = Claim::OtherCopy;
+        if (!lock->tryLock(0))
+            return lock->error() == QLockFile::LockFailedError ? Attempt::OtherCopy
+                                                               : Attempt::CannotLock;
+        held_.push_back(std::move(lock));
+        return Attempt::Held;
     }
-    std::fputs(kNoLockNotice, stderr);
-    return claim_ = Claim::NoLock;
+
+private:
+    std::vector<std::unique_ptr<QLockFile>> held_;
+};
+
+} // namespace
+
+std::unique_ptr<LockBackend> MakeLockBackend() {
+    return std::make_unique<StubLockBackend>();
 }
 
 } // namespace kalnor::platform

@@ -1,5 +1,7 @@
-// The single-instance lock: who wins, what counts as a lock of a running copy, and where the
-// lock goes when the runtime folder is missing, unusable or takes no lock.
+// The single-instance lock on the POSIX backend, with the kernel's own locks: who wins, what
+// counts as a lock of a running copy, which folders and files are this user's, and where the lock
+// goes when the runtime folder is missing, unusable or takes no lock. The policy alone, on a fake
+// backend, is instancelockpolicy_test's.
 #include "platform/desktop/qtwindowsystem.h"
 #include "platform/os/instancelock.h"
 #include "tests/common/childprocess.h"
@@ -59,26 +61,15 @@ private:
     std::optional<QByteArray> old_;
 };
 
-// What the body writes on stderr (through a pipe, which no file size limit stops; the body
-// writes less than a pipe holds).
-template <typename F> std::string stderrOf(F body) {
-    int p[2];
-    if (pipe(p) != 0)
-        return "<no capture>";
-    std::fflush(stderr);
-    const int saved = dup(2);
-    dup2(p[1], 2);
-    body();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    close(p[1]);
-    std::string said;
-    char buf[256];
-    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
-        said.append(buf, static_cast<std::size_t>(n));
-    close(p[0]);
-    return said;
+using kalnor::testing::StderrOf;
+
+// The id of a process that has ended.
+pid_t deadProcess() {
+    const pid_t dead = fork();
+    if (dead == 0)
+        std::_Exit(0);
+    waitpid(dead, nullptr, 0);
+    return dead;
 }
 
 mode_t modeOf(const QString& path) {
@@ -105,6 +96,10 @@ public:
     LockFolders& operator=(const LockFolders&) = delete;
 
     QString runtimePath() const { return dir.filePath("runtime"); }
+    // XDG_RUNTIME_DIR naming the runtime folder, or unset.
+    std::optional<QByteArray> runtimeIf(bool present) const {
+        return present ? std::optional<QByteArray>(runtimePath().toUtf8()) : std::nullopt;
+    }
     QString runtimeLock() const { return dir.filePath("runtime/kalnor.lock"); }
     QString privateFolder() const { return dir.filePath("cache/kalnor"); }
     QString privateLock() const { return dir.filePath("cache/kalnor/kalnor.lock"); }
@@ -134,7 +129,6 @@ TEST(InstanceLock, FirstClaimWinsTheNextSeesItUntilItGoes) {
     EXPECT_TRUE(first->held());
     EXPECT_EQ(first->lockFilePath(), f.runtimeLock());
     EXPECT_EQ(pidIn(f.runtimeLock()), getpid());
-    EXPECT_EQ(first->claim(), Claim::Held); // decided once
 
     InstanceLock second;
     EXPECT_EQ(second.claim(), Claim::OtherCopy);
@@ -179,11 +173,8 @@ TEST(InstanceLock, ACopyRunningInAnotherProcessIsSeen) {
 }
 
 TEST(InstanceLock, ALockNamingNoRunningCopyIsTakenOver) {
-    const pid_t dead = fork();
-    if (dead == 0)
-        std::_Exit(0);
+    const pid_t dead = deadProcess();
     ASSERT_GT(dead, 0);
-    waitpid(dead, nullptr, 0);
     const QByteArray host = QSysInfo::machineHostName().toUtf8();
     const struct {
         const char* what;
@@ -277,7 +268,7 @@ TEST(InstanceLock, WithoutAUsableRuntimeFolderThePrivateFolderTakesTheLockQuietl
         LockFolders f;
         EnvVar runtime("XDG_RUNTIME_DIR", c.runtime(f));
         std::unique_ptr<InstanceLock> first;
-        const std::string said = stderrOf([&] {
+        const std::string said = StderrOf([&] {
             first = std::make_unique<InstanceLock>();
             EXPECT_EQ(first->claim(), Claim::Held);
         });
@@ -304,7 +295,68 @@ TEST(InstanceLock, PrivateFolderIsMadePrivate) {
     ASSERT_TRUE(QDir().mkpath(g.dir.filePath("elsewhere")));
     ASSERT_TRUE(QDir().mkpath(g.dir.filePath("cache")));
     ASSERT_TRUE(QFile::link(g.dir.filePath("elsewhere"), g.privateFolder()));
-    EXPECT_EQ(kalnor::platform::PrivateLockFolder(true), QString());
+    StderrOf([] { EXPECT_EQ(InstanceLock().claim(), Claim::NoLock); });
+    EXPECT_TRUE(QDir(g.dir.filePath("elsewhere")).isEmpty());
+}
+
+// A folder or lock file of another user's is no lock of this user's, even where this user may
+// write it (root may write anywhere): its owner could move the file away, so that two copies
+// each lock one, or hold it for ever. Given to uid 65534, which needs root.
+TEST(InstanceLock, WhatIsNotThisUsersIsNoLock) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    const auto giveAway = [](const QString& path) {
+        ASSERT_EQ(chown(QFile::encodeName(path).constData(), kalnor::testing::kNobody,
+                        kalnor::testing::kNobody),
+                  0);
+    };
+    const struct {
+        const char* what;
+        bool runtime; // whether there is a runtime folder
+        std::function<void(const LockFolders&)> make;
+        bool inPrivate; // held in the private folder; else no lock at all
+    } cases[] = {
+        {"a runtime folder of another user's", true,
+         [&](const LockFolders& f) { giveAway(f.runtimePath()); }, true},
+        {"a lock file of another user's in the runtime folder", true,
+         [&](const LockFolders& f) {
+             f.put(f.runtimeLock(), "");
+             giveAway(f.runtimeLock());
+         },
+         true},
+        {"a private folder of another user's", false,
+         [&](const LockFolders& f) {
+             ASSERT_TRUE(QDir().mkpath(f.privateFolder()));
+             ASSERT_TRUE(QFile::setPermissions(
+                 f.privateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+             giveAway(f.privateFolder());
+         },
+         false},
+        {"a lock file of another user's in the private folder", false,
+         [&](const LockFolders& f) {
+             f.put(f.privateLock(), "");
+             ASSERT_TRUE(QFile::setPermissions(
+                 f.privateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+             giveAway(f.privateLock());
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LockFolders f;
+        EnvVar runtime("XDG_RUNTIME_DIR", f.runtimeIf(c.runtime));
+        c.make(f);
+        InstanceLock lock;
+        const std::string said =
+            StderrOf([&] { EXPECT_EQ(lock.claim(), c.inPrivate ? Claim::Held : Claim::NoLock); });
+        EXPECT_EQ(lock.lockFilePath(), c.inPrivate ? f.privateLock() : QString());
+        EXPECT_EQ(said, c.inPrivate ? "" : kalnor::platform::kNoLockNotice);
+        // Nothing of this user's was put in the other user's folder.
+        EXPECT_EQ(pidIn(f.runtimeLock()), 0);
+        if (!c.inPrivate) {
+            EXPECT_EQ(pidIn(f.privateLock()), 0);
+        }
+    }
 }
 
 TEST(InstanceLock, ACopyThatFellBackIsSeenFromTheRuntimeFolder) {
@@ -322,10 +374,7 @@ TEST(InstanceLock, ACopyThatFellBackIsSeenFromTheRuntimeFolder) {
 // A read-only folder is writable for root, so these run as an ordinary user.
 TEST(InstanceLock, ARuntimeFolderThatTakesNoLockFallsBackToThePrivateFolder) {
     kalnor::testing::asOrdinaryUser([] {
-        const pid_t dead = fork();
-        if (dead == 0)
-            std::_Exit(0);
-        waitpid(dead, nullptr, 0);
+        const pid_t dead = deadProcess();
         // A lock file already there takes the lock though its folder is read-only.
         const struct {
             const char* what;
@@ -365,14 +414,13 @@ TEST(InstanceLock, ARuntimeFolderThatTakesNoLockFallsBackToThePrivateFolder) {
     });
 }
 
-TEST(InstanceLock, WhenNoLockCanBeMadeAnywhereItRunsAndSaysSoOnce) {
+TEST(InstanceLock, WhenNoLockCanBeMadeAnywhereItRunsAndSaysSo) {
     LockFolders f;
     EnvVar runtime("XDG_RUNTIME_DIR", std::nullopt);
     f.put(f.dir.filePath("file"), "x");
     EnvVar cache("XDG_CACHE_HOME", f.dir.filePath("file/cache").toUtf8());
-    const std::string said = stderrOf([] {
+    const std::string said = StderrOf([] {
         InstanceLock lock;
-        EXPECT_EQ(lock.claim(), Claim::NoLock);
         EXPECT_EQ(lock.claim(), Claim::NoLock);
         EXPECT_FALSE(lock.held());
     });
@@ -406,10 +454,13 @@ TEST(InstanceLock, OutOfDescriptorsEndsTheStartAndSaysSo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LockFolders f;
-        EnvVar runtime("XDG_RUNTIME_DIR", c.runtime
-                                              ? std::optional<QByteArray>(f.runtimePath().toUtf8())
-                                              : std::nullopt);
+        EnvVar runtime("XDG_RUNTIME_DIR", f.runtimeIf(c.runtime));
         const kalnor::testing::ChildOutcome child = kalnor::testing::RunInChild([&c] {
+            // UBSan's check of a virtual call needs a descriptor the first time it meets a class
+            // (it reads the vtable through a pipe): a first claim, let go, meets the backend's
+            // while descriptors are spare. Its lock files stay, as a copy that ended leaves them.
+            if (InstanceLock().claim() != Claim::Held)
+                return 13;
             kalnor::testing::LimitDescriptors(c.spare);
             InstanceLock lock;
             const Claim claim = lock.claim();
@@ -424,8 +475,8 @@ TEST(InstanceLock, OutOfDescriptorsEndsTheStartAndSaysSo) {
 // Many starts at once, round after round: exactly one copy runs each round, whatever the timing.
 // Each starter reports what it found through a pipe; one that runs keeps its lock until the
 // round is over. Rounds run after a lock file naming a dead process, without a runtime folder,
-// with half the starters lacking it, and with one starter stopped for a while as it starts (as a
-// loaded machine would).
+// with half the starters lacking it, and with one starter stopped as it starts until the others
+// have answered (as a loaded machine would).
 class Starters {
 public:
     static constexpr int kStarters = 20;
@@ -461,22 +512,29 @@ public:
         close(start[0]);
         close(end[0]);
         close(start[1]);
-        if (slowOne && !children.empty()) {
+        int running = 0, answers = 0;
+        // The answers, until `until` have come (or none comes for 20 s).
+        const auto collect = [&](int until) {
+            pollfd pfd = {results[0], POLLIN, 0};
+            while (answers < until && poll(&pfd, 1, 20'000) > 0) {
+                char said = 0;
+                if (read(results[0], &said, 1) != 1)
+                    return;
+                ++answers;
+                running += said == 'r';
+            }
+        };
+        const int all = static_cast<int>(children.size());
+        if (slowOne && all > 0) {
+            // Stopped at a moment of its start chosen at random, and kept stopped until every
+            // other starter has answered.
             const pid_t victim = children[static_cast<std::size_t>(rand()) % children.size()];
             usleep(static_cast<useconds_t>(rand() % 3000));
             kill(victim, SIGSTOP);
-            usleep(300'000);
+            collect(all - 1);
             kill(victim, SIGCONT);
         }
-        int running = 0, answers = 0;
-        pollfd pfd = {results[0], POLLIN, 0};
-        while (answers < static_cast<int>(children.size()) && poll(&pfd, 1, 20'000) > 0) {
-            char said = 0;
-            if (read(results[0], &said, 1) != 1)
-                break;
-            ++answers;
-            running += said == 'r';
-        }
+        collect(all);
         close(end[1]);
         close(results[0]);
         for (pid_t child : children) {
@@ -489,11 +547,8 @@ public:
 };
 
 TEST(InstanceLock, ManyStartsAtOnceRunExactlyOneCopy) {
-    const pid_t dead = fork();
-    if (dead == 0)
-        std::_Exit(0);
+    const pid_t dead = deadProcess();
     ASSERT_GT(dead, 0);
-    waitpid(dead, nullptr, 0);
     const QByteArray deadLock =
         QByteArray::number(dead) + "\nkalnor\n" + QSysInfo::machineHostName().toUtf8() + "\n";
     const struct {
