@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -148,9 +147,7 @@ bool WriteSettingsFile(const QString& path, const IniSettings& s) {
     for (const OptionKey& o : kOptions)
         appendLine(data, o.writeKey, s.*o.flag ? kTrue : kFalse);
 
-    platform::MakeFolders(QFileInfo(path).absolutePath());
-    const std::optional<QByteArray> target = platform::WritableTarget(path);
-    return target && platform::ReplaceWhole(*target, data);
+    return platform::WriteWhole(path, data) == platform::WriteOutcome::Written;
 }
 
 bool CanWriteInPlace(const QString& path) {
@@ -192,9 +189,9 @@ SettingsPlace SettingsFilePlace(const QString& exeDir, const QString& configDir,
 }
 
 void RemoveLeftoverTemporaries(const QString& settingsFile) {
-    platform::RemoveOwnTemporariesOf(QFileInfo(settingsFile).absoluteFilePath());
-    if (const auto target = platform::WritableTarget(settingsFile))
-        platform::RemoveOwnTemporariesOf(QFile::decodeName(*target));
+    platform::RemoveOwnTemporariesOf(settingsFile);
+    if (const std::optional<QString> target = platform::WritableTarget(settingsFile))
+        platform::RemoveOwnTemporariesOf(*target);
 }
 
 } // namespace kalnor

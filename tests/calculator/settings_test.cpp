@@ -747,13 +747,13 @@ TEST(SettingsPlace, AFolderSwappedAfterTheCheckIsNotWrittenThrough) {
         t.folder("shared", 0777);
         t.folder("shared/D");
         const QString ini = t.path("shared/D/kalnor.ini");
-        std::optional<QByteArray> target;
+        std::optional<QString> target;
         runAs(u.me, [&] {
             target = kalnor::platform::WritableTarget(ini);
             ASSERT_TRUE(target);
         });
         if (!target) // found in the child only when the check runs as another user
-            target = QFile::encodeName(ini);
+            target = ini;
         ASSERT_EQ(rename(QFile::encodeName(t.path("shared/D")).constData(),
                          QFile::encodeName(t.path("shared/gone")).constData()),
                   0);

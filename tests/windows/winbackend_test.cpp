@@ -60,8 +60,7 @@ bool wholeContent(const QByteArray& data) {
 TEST(WinFiles, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
-    ASSERT_TRUE(
-        kalnor::platform::ReplaceWhole(QFile::encodeName(path), QByteArray(256 * 1024, 'a')));
+    ASSERT_TRUE(kalnor::platform::ReplaceWhole(path, QByteArray(256 * 1024, 'a')));
     for (int round = 0; round < 8; ++round) {
         QProcess writer;
         startHelper(writer, {QStringLiteral("write"), path});
@@ -78,7 +77,7 @@ TEST(WinFiles, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
 TEST(WinFiles, AReadOnlyFileStaysAsItIs) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
-    ASSERT_TRUE(kalnor::platform::ReplaceWhole(QFile::encodeName(path), "old\r\n"));
+    ASSERT_TRUE(kalnor::platform::ReplaceWhole(path, "old\r\n"));
     const std::wstring w = QDir::toNativeSeparators(path).toStdWString();
     ASSERT_TRUE(SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(kalnor::platform::WritableTarget(path).has_value());
