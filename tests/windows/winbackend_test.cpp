@@ -1,9 +1,10 @@
 // The Windows backends: the settings file replaced whole or not at all even when its writer is
 // killed, a read-only file left alone, leftover temporaries removed, the settings place of a
-// portable and an installed copy, the single-instance lock that no killed copy can jam and that
-// only one of many copies started at once takes, only small regular files read, and the date
-// watch woken by the system's clock and resume broadcasts.
+// portable and an installed copy, the single-instance lock
+// that no killed copy can jam and that only one of many copies started at once takes, only small
+// regular files read, and the date watch woken by the system's clock and resume broadcasts.
 #include "calculator/settings.h"
+#include "calculator/settingsplace.h"
 #include "platform/os/datewatch.h"
 #include "platform/os/files.h"
 #include "platform/os/instancelock.h"
@@ -136,11 +137,11 @@ TEST(WinPlaces, APortableCopyKeepsItsFileBesideItAnInstalledOneInAppData) {
     EXPECT_TRUE(appData.endsWith(QStringLiteral("/AppData/Roaming/kalnor"), Qt::CaseInsensitive))
         << qPrintable(appData);
 
-    const auto p = kalnor::SettingsFilePlace(portable.path(), appData, false);
-    EXPECT_EQ(p.read, QDir(portable.path()).filePath(QStringLiteral("kalnor.ini")));
-    EXPECT_EQ(p.write, p.read);
-    const auto i = kalnor::SettingsFilePlace(installed.path(), appData, true);
-    EXPECT_EQ(i.write, QDir(appData).filePath(QStringLiteral("kalnor.ini")));
+    const kalnor::SettingsPlace p(portable.path(), appData, false);
+    EXPECT_EQ(p.read(), QDir(portable.path()).filePath(QStringLiteral("kalnor.ini")));
+    EXPECT_EQ(p.write(), p.read());
+    const auto i = kalnor::SettingsPlace::OfCopyIn(installed.path(), appData);
+    EXPECT_EQ(i.write(), QDir(appData).filePath(QStringLiteral("kalnor.ini")));
 }
 
 class WinLock : public ::testing::Test {
