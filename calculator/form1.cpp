@@ -73,9 +73,9 @@ QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& 
 
 } // namespace
 
-Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent,
-             std::chrono::milliseconds caretRestAfter)
-    : QWidget(parent), ws_(ws), clock_(std::move(clock)),
+Form1::Form1(platform::WindowSystem& ws, SettingsPlace settings, platform::Clock clock,
+             QWidget* parent, std::chrono::milliseconds caretRestAfter)
+    : QWidget(parent), ws_(ws), settingsPlace_(std::move(settings)), clock_(std::move(clock)),
       saver_(new SettingsSaver(ws_.ReportsWindowPosition(), kSaveAfter, this)) {
     connect(saver_, &SettingsSaver::due, this, &Form1::IniWrite);
     platform::ExposeAsFrame(this);

@@ -8,6 +8,7 @@
 // ending the program) go through the WindowSystem the window is given. When the settings are
 // saved is SettingsSaver's to decide; each widget whose events the window takes has a filter of
 // its own (widgetfilters.h).
+#include "calculator/settingsplace.h"
 #include "evaluator/evaluator.h"
 #include "platform/desktop/caretrest.h"
 #include "platform/os/datewatch.h"
@@ -56,7 +57,9 @@ enum class CloseReason {
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent = nullptr,
+    // settings: where the settings file lives, decided at start-up (SettingsPlace::OfThisProgram).
+    Form1(platform::WindowSystem& ws, SettingsPlace settings, platform::Clock clock,
+          QWidget* parent = nullptr,
           std::chrono::milliseconds caretRestAfter = platform::kCaretRestAfter);
     ~Form1() override;
 
@@ -184,6 +187,7 @@ private:
     void pasteText(const QString& text);
 
     platform::WindowSystem& ws_;
+    SettingsPlace settingsPlace_;
     platform::Clock clock_;
     SettingsSaver* saver_;          // when the settings are saved, and what is written
     platform::TwipsGeometry twips_; // of the screen the window is on

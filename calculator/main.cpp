@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     QApplication::setFont(QFont(kalnor::platform::kGothic, 9));
 
     kalnor::platform::QtWindowSystem ws;
-    kalnor::Form1 form(ws, kalnor::platform::SystemClock());
+    kalnor::Form1 form(ws, kalnor::SettingsPlace::OfThisProgram(), kalnor::platform::SystemClock());
     if (!form.Form_Load())
         return 0;
     // The session manager saves (a checkpoint, or the first step of a logout that may still be

@@ -1,13 +1,9 @@
 #include "calculator/settings.h"
-#include "kalnor/buildinfo.h"
 
 #include "platform/numbers/numbers.h"
 #include "platform/os/files.h"
-#include "platform/os/places.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -141,60 +137,17 @@ bool ReadSettingsFile(const QString& path, IniSettings& s) {
     return true;
 }
 
-bool WriteSettingsFile(const QString& path, const IniSettings& s) {
+QByteArray SettingsFileContents(const IniSettings& s) {
     QByteArray data;
     appendLine(data, kTopKey, platform::NumberToText(toSingle(s.Top)));
     appendLine(data, kLeftKey, platform::NumberToText(toSingle(s.Left)));
     for (const OptionKey& o : kOptions)
         appendLine(data, o.writeKey, s.*o.flag ? kTrue : kFalse);
-
-    platform::MakeFolders(QFileInfo(path).absolutePath());
-    const std::optional<QByteArray> target = platform::WritableTarget(path);
-    return target && platform::ReplaceWhole(*target, data);
+    return data;
 }
 
-bool CanWriteInPlace(const QString& path) {
-    return platform::WritableTarget(path).has_value();
-}
-
-bool IsInstalledCopy(const QString& exeDir, const QStringList& installBinDirs) {
-    const auto same = [](const QString& a, const QString& b) {
-        const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
-        return !ca.isEmpty() ? ca == cb : QDir::cleanPath(a) == QDir::cleanPath(b);
-    };
-    for (const QString& bin : installBinDirs) {
-        if (!bin.isEmpty() && same(exeDir, bin))
-            return true;
-    }
-    const QString dataFolder =
-        QDir(exeDir).filePath(QString::fromUtf8(buildinfo::kDataFolderFromBin));
-    return QFileInfo(QDir(dataFolder).filePath(QStringLiteral("kalnor.html"))).isFile();
-}
-
-bool IsInstalledCopy(const QString& exeDir) {
-    if (platform::InstalledBySetup(exeDir))
-        return true;
-    QStringList bins;
-    for (const char* bin : buildinfo::kInstallBinFolders)
-        bins << QString::fromUtf8(bin);
-    return IsInstalledCopy(exeDir, bins);
-}
-
-SettingsPlace SettingsFilePlace(const QString& exeDir, const QString& configDir, bool installed) {
-    const QString name = QString::fromLatin1(kIniFileName);
-    const QString perUser = QDir(configDir).filePath(name);
-    const QString own = installed ? perUser : QDir(exeDir).filePath(name);
-    if (own == perUser || CanWriteInPlace(own))
-        return {own, own};
-    if (QFileInfo(perUser).isFile())
-        return {perUser, perUser};
-    return {own, perUser};
-}
-
-void RemoveLeftoverTemporaries(const QString& settingsFile) {
-    platform::RemoveOwnTemporariesOf(QFileInfo(settingsFile).absoluteFilePath());
-    if (const auto target = platform::WritableTarget(settingsFile))
-        platform::RemoveOwnTemporariesOf(QFile::decodeName(*target));
+bool WriteSettingsFile(const QString& path, const IniSettings& s) {
+    return platform::WriteWhole(path, SettingsFileContents(s)) == platform::WriteOutcome::Written;
 }
 
 } // namespace kalnor

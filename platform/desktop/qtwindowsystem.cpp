@@ -2,7 +2,6 @@
 #include "kalnor/buildinfo.h"
 
 #include "platform/desktop/helpwindow.h"
-#include "platform/os/places.h"
 #include "platform/os/traywatch.h"
 #include "platform/winapi/twips.h"
 
@@ -255,10 +254,6 @@ void QtWindowSystem::ClipboardSetText(const QString& text) {
 
 QString QtWindowSystem::AppPath() {
     return QCoreApplication::applicationDirPath();
-}
-
-QString QtWindowSystem::UserConfigPath() {
-    return UserSettingsFolder();
 }
 
 bool QtWindowSystem::ReportsWindowPosition() {

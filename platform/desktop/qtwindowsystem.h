@@ -44,7 +44,6 @@ public:
     void ClipboardSetText(const QString& text) override;
     bool ReportsWindowPosition() override;
     QString AppPath() override;
-    QString UserConfigPath() override;
     void End() override;
 
     // The help page for a help file path: "x/kalnor.hlp" -> "x/kalnor.html" when it exists,

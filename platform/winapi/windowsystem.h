@@ -54,9 +54,8 @@ public:
     // Whether a window can learn where it is on the screen (a Wayland window cannot).
     virtual bool ReportsWindowPosition() = 0;
 
-    virtual QString AppPath() = 0;        // the executable's folder
-    virtual QString UserConfigPath() = 0; // the user's folder for kalnor's settings
-    virtual void End() = 0;               // ends the program at once
+    virtual QString AppPath() = 0; // the executable's folder
+    virtual void End() = 0;        // ends the program at once
 
 signals:
     // On the user-interface thread, so that a window hidden in the notification area can show

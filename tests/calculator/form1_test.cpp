@@ -2,7 +2,7 @@
 // rules, the menu, the options, hints, the status date, what typing does, start-up and the ways
 // the window hides or ends.
 #include "calculator/form1.h"
-#include "calculator/settings.h"
+#include "calculator/settingsplace.h"
 #include "calculator/settingssaver.h"
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
@@ -76,14 +76,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ws.appPath = dir.path();
-        ws.configPath = dir.filePath(QStringLiteral("config"));
     }
 
-    // A window as the program creates it; started runs the start-up sequence.
+    // A window as the program creates it, its settings' place decided as the program's start
+    // does; started runs the start-up sequence.
     Form1& make(bool started = true,
                 std::chrono::milliseconds caretRest = kalnor::platform::kCaretRestAfter) {
         form = std::make_unique<Form1>(
-            ws, [this] { return today; }, nullptr, caretRest);
+            ws, kalnor::SettingsPlace::OfCopyIn(ws.appPath, dir.filePath(QStringLiteral("config"))),
+            [this] { return today; }, nullptr, caretRest);
         if (started) {
             EXPECT_TRUE(form->Form_Load());
         }

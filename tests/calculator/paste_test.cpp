@@ -3,6 +3,7 @@
 // desktop.
 #include "calculator/form1.h"
 #include "calculator/pastetext.h"
+#include "calculator/settingsplace.h"
 #include "cell/numtextbox.h"
 #include "platform/numbers/numbers.h"
 #include "recordingwindowsystem.h"
@@ -43,8 +44,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ws.appPath = dir.path();
-        ws.configPath = dir.filePath(QStringLiteral("config"));
-        form = std::make_unique<Form1>(ws, [] { return kalnor::platform::DateTime{2026, 12, 20}; });
+        form = std::make_unique<Form1>(
+            ws, kalnor::SettingsPlace(dir.path(), dir.filePath(QStringLiteral("config")), false),
+            [] {
+                return kalnor::platform::DateTime{2026, 12, 20};
+            });
         ASSERT_TRUE(form->Form_Load());
     }
 

@@ -26,7 +26,6 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     bool trayAvailable = true;
     QString clipboard;
     QString appPath;
-    QString configPath;
     int ended = 0;
 
     bool SetWindowPos(QWidget*, int after, int x, int y, int cx, int cy, unsigned f) override {
@@ -63,7 +62,6 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     QString ClipboardGetText() override { return clipboard; }
     void ClipboardSetText(const QString& text) override { clipboard = text; }
     QString AppPath() override { return appPath; }
-    QString UserConfigPath() override { return configPath; }
     void End() override {
         ++ended;
         calls << QStringLiteral("End");

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QString>
 
 #include <cstdio>
@@ -17,7 +16,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("write")) {
-        const QByteArray target = QFile::encodeName(args[2]);
+        const QString& target = args[2];
         // Large enough that a kill often lands in the middle of a write.
         const QByteArray a(256 * 1024, 'a'), b(256 * 1024, 'b');
         std::puts("ready");

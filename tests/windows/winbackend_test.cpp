@@ -1,9 +1,10 @@
 // The Windows backends: the settings file replaced whole or not at all even when its writer is
 // killed, a read-only file left alone, leftover temporaries removed, the settings place of a
-// portable and an installed copy, the single-instance lock that no killed copy can jam and that
-// only one of many copies started at once takes, only small regular files read, and the date
-// watch woken by the system's clock and resume broadcasts.
+// portable and an installed copy, paths the ANSI code page cannot spell, the single-instance lock
+// that no killed copy can jam and that only one of many copies started at once takes, only small
+// regular files read, and the date watch woken by the system's clock and resume broadcasts.
 #include "calculator/settings.h"
+#include "calculator/settingsplace.h"
 #include "platform/os/datewatch.h"
 #include "platform/os/files.h"
 #include "platform/os/instancelock.h"
@@ -25,6 +26,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -60,8 +62,7 @@ bool wholeContent(const QByteArray& data) {
 TEST(WinFiles, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
-    ASSERT_TRUE(
-        kalnor::platform::ReplaceWhole(QFile::encodeName(path), QByteArray(256 * 1024, 'a')));
+    ASSERT_TRUE(kalnor::platform::ReplaceWhole(path, QByteArray(256 * 1024, 'a')));
     for (int round = 0; round < 8; ++round) {
         QProcess writer;
         startHelper(writer, {QStringLiteral("write"), path});
@@ -78,7 +79,7 @@ TEST(WinFiles, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
 TEST(WinFiles, AReadOnlyFileStaysAsItIs) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
-    ASSERT_TRUE(kalnor::platform::ReplaceWhole(QFile::encodeName(path), "old\r\n"));
+    ASSERT_TRUE(kalnor::platform::ReplaceWhole(path, "old\r\n"));
     const std::wstring w = QDir::toNativeSeparators(path).toStdWString();
     ASSERT_TRUE(SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(kalnor::platform::WritableTarget(path).has_value());
@@ -137,11 +138,74 @@ TEST(WinPlaces, APortableCopyKeepsItsFileBesideItAnInstalledOneInAppData) {
     EXPECT_TRUE(appData.endsWith(QStringLiteral("/AppData/Roaming/kalnor"), Qt::CaseInsensitive))
         << qPrintable(appData);
 
-    const auto p = kalnor::SettingsFilePlace(portable.path(), appData, false);
-    EXPECT_EQ(p.read, QDir(portable.path()).filePath(QStringLiteral("kalnor.ini")));
-    EXPECT_EQ(p.write, p.read);
-    const auto i = kalnor::SettingsFilePlace(installed.path(), appData, true);
-    EXPECT_EQ(i.write, QDir(appData).filePath(QStringLiteral("kalnor.ini")));
+    const kalnor::SettingsPlace p(portable.path(), appData, false);
+    EXPECT_EQ(p.read(), QDir(portable.path()).filePath(QStringLiteral("kalnor.ini")));
+    EXPECT_EQ(p.write(), p.read());
+    const auto i = kalnor::SettingsPlace::OfCopyIn(installed.path(), appData);
+    EXPECT_EQ(i.write(), QDir(appData).filePath(QStringLiteral("kalnor.ini")));
+}
+
+// Names a page cannot spell. The run under each page checks it has the page it was started
+// with (KALNOR_TEST_ACP), and that some of the names lie outside it.
+bool ansiCanSpell(const QString& name) {
+    const std::wstring w = name.toStdWString();
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.c_str(),
+                                      static_cast<int>(w.size()), nullptr, 0, nullptr, &lost);
+    return n > 0 && !lost;
+}
+
+// Paths cross the file service as UTF-16: the settings are saved, read back, tidied and moved to
+// the user's own file in folders named 日本, Ωmega and Zoë, under the Western (1252) and the
+// Japanese (932) ANSI code page alike (tests/windows/CMakeLists.txt runs it under both).
+TEST(WinPaths, SettingsLiveInFoldersTheAnsiCodePageCannotSpell) {
+    const QString page = qEnvironmentVariable("KALNOR_TEST_ACP");
+    const QStringList names = {QStringLiteral("日本"), QStringLiteral("Ωmega"),
+                               QStringLiteral("Zoë")};
+    if (!page.isEmpty()) {
+        ASSERT_EQ(GetACP(), page.toUInt());
+        EXPECT_FALSE(std::all_of(names.begin(), names.end(), ansiCanSpell));
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kalnor::IniSettings s;
+    s.Top = 1200;
+    s.Left = 345.5;
+    s.mnu22 = true;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString() + (ansiCanSpell(name) ? "" : " (outside the page)"));
+        const QString exeDir = dir.filePath(name),
+                      userFolder = dir.filePath(name + QStringLiteral("/user"));
+        const QString beside = exeDir + QStringLiteral("/kalnor.ini");
+        ASSERT_TRUE(QDir().mkpath(exeDir));
+        {
+            QFile leftover(beside + QStringLiteral(".aB3xYz"));
+            ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        }
+        kalnor::SettingsPlace place(exeDir, userFolder, false);
+        EXPECT_EQ(place.write(), beside);
+        ASSERT_TRUE(place.Save(s, true));
+        kalnor::IniSettings read;
+        ASSERT_TRUE(kalnor::ReadSettingsFile(place.read(), read));
+        EXPECT_EQ(read, s);
+        EXPECT_EQ(kalnor::platform::WritableTarget(beside), beside);
+        EXPECT_EQ(QDir(exeDir).entryList(QDir::Files), QStringList{QStringLiteral("kalnor.ini")});
+
+        // A read-only file there is read, and the saves go to the user's own file.
+        const std::wstring w = QDir::toNativeSeparators(beside).toStdWString();
+        ASSERT_TRUE(SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_READONLY));
+        kalnor::SettingsPlace readOnly(exeDir, userFolder, false);
+        EXPECT_EQ(readOnly.read(), beside);
+        EXPECT_EQ(readOnly.write(), userFolder + QStringLiteral("/kalnor.ini"));
+        s.mnu24 = true;
+        EXPECT_TRUE(readOnly.Save(s, true));
+        kalnor::IniSettings again;
+        ASSERT_TRUE(kalnor::ReadSettingsFile(readOnly.write(), again));
+        EXPECT_EQ(again, s);
+        EXPECT_EQ(kalnor::SettingsPlace(exeDir, userFolder, false).read(), readOnly.write());
+        SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL);
+        s.mnu24 = false;
+    }
 }
 
 class WinLock : public ::testing::Test {

@@ -140,31 +140,6 @@ struct MessageRecorder : QObject {
     }
 };
 
-TEST(UserConfigPath, IsTheAbsoluteXdgConfigHomeElseTheHomeConfigFolder) {
-    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
-    const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QString home = QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config/kalnor"));
-    const std::pair<const char*, QString> rows[] = {
-        {"/tmp/conf", QStringLiteral("/tmp/conf/kalnor")},
-        {"/tmp/conf/", QStringLiteral("/tmp/conf/kalnor")},
-        {"", home},
-        {"conf", home}, // relative to whatever folder the program starts in
-        {"./conf", home},
-        {"../conf", home},
-        {"~/conf", home}, // no shell expands it
-    };
-    kalnor::platform::QtWindowSystem ws;
-    for (const auto& [value, expected] : rows) {
-        SCOPED_TRACE(value);
-        qputenv("XDG_CONFIG_HOME", value);
-        EXPECT_EQ(ws.UserConfigPath(), expected);
-    }
-    qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(ws.UserConfigPath(), home);
-    if (had)
-        qputenv("XDG_CONFIG_HOME", old);
-}
-
 TEST(TrayIcon, ClicksArriveAsMouseMessagesAtTheRecordsWindow) {
     using namespace kalnor::platform;
     QtWindowSystem ws;
