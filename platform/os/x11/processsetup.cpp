@@ -1,5 +1,7 @@
 #include "platform/os/processsetup.h"
 
+#include "platform/os/posix/processsetupposix.h"
+
 #include <cstdlib>
 #include <stdlib.h> // setenv
 
@@ -27,6 +29,7 @@ void PaintWithoutSharedMemory() {
 } // namespace
 
 void PrepareProcess() {
+    PreparePosixProcess();
     PreferX11OnWayland();
     PaintWithoutSharedMemory();
 }
