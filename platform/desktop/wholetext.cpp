@@ -84,7 +84,9 @@ private:
             font.setHintingPreference(QFont::PreferNoHinting);
             const qreal advance =
                 std::max<qreal>(1, QFontMetricsF(own_, box_).horizontalAdvance(text));
-            qreal size = QFontInfo(own_).pointSizeF() * (area - 2) / advance;
+            const qreal own =
+                own_.pointSizeF() > 0 ? own_.pointSizeF() : QFontInfo(own_).pointSizeF();
+            qreal size = std::max(kSmallest, own * (area - 2) / advance);
             font.setPointSizeF(size);
             while (!fits(font, text, area) && size > kSmallest) {
                 size = std::max(kSmallest, size * 0.95);
