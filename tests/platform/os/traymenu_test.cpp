@@ -1,7 +1,7 @@
 // Which notification areas draw the icon's menu themselves: those Qt hands the icon to as a
 // StatusNotifier host, found through a watcher on the session bus. The bus is a private one,
 // started here.
-#include "platform/os/traywatch.h"
+#include "platform/os/traywatchbackend.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
-using kalnor::platform::NotificationAreaDrawsMenus;
+namespace {
+bool NotificationAreaDrawsMenus() {
+    return kalnor::platform::MakeTrayArea()->drawsMenus();
+}
+} // namespace
 
 TEST(NotificationAreaDrawsMenus, OnlyWhileAStatusNotifierWatcherIsOnTheSessionBus) {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
