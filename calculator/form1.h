@@ -154,8 +154,6 @@ private:
 
     void SetWidthTwips(int width);
     void SetHeightTwips(int height);
-    // The notification area went away or never docked the icon: the window shows.
-    void TrayGone();
     // The controls, one builder for each row or group of them, in the order they stack.
     void buildControls();
     void buildTopRow();

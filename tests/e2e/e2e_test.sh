@@ -5,7 +5,9 @@
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
 #       infrontstart | endsignal | traygone | session | scale | inputmethod | traynodock |
 #       traytakeover | xdies
-# A case whose programs are not installed says why and exits 77 (skipped).
+# A case whose programs are not installed says why and exits 77 (skipped), as does a case that
+# needs the notification area watched in a build that does not watch it (KALNOR_TRAY_AREA, from
+# the build: x11 or inert).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +17,14 @@ binary=$1
 help=$2
 case_name=$3
 session_manager=${4:-}
+case "$case_name" in
+traygone | traynodock | traytakeover)
+    if [ "${KALNOR_TRAY_AREA:-x11}" != x11 ]; then
+        echo "SKIP ($case_name): built without X11 (KALNOR_X11=OFF): the notification area is not watched"
+        exit 77
+    fi
+    ;;
+esac
 
 # The test's own folder under /tmp whatever TMPDIR says: the installed case runs the program as
 # another user, who must reach its folders and the display's cookie.
