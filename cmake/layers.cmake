@@ -1,5 +1,6 @@
 # The layers, said once in cmake/layers.txt: which of the project's libraries each one uses.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/buildsettings.cmake)
 
 # Each library shows the other targets its own headers and nothing else: kalnor_headers() gives
 # the target an include root of its own in the build folder, holding links to just those headers
@@ -39,7 +40,8 @@ function(kalnor_headers target)
 endfunction()
 
 # kalnor_link_layers(): links each library and program of cmake/layers.txt to the libraries the
-# table says it uses. Called once every one of them is made; a row whose target this build does not make is an error, except in the fuzz build,
+# table says it uses, and to the build's settings (kalnor_build). Called once every one of them
+# is made; a row whose target this build does not make is an error, except in the fuzz build,
 # which makes only the layers the evaluator needs.
 function(kalnor_link_layers)
   set(table ${PROJECT_SOURCE_DIR}/cmake/layers.txt)
@@ -109,10 +111,11 @@ function(kalnor_link_layers)
     if(type STREQUAL "INTERFACE_LIBRARY")
       target_link_libraries(${library} INTERFACE ${uses_${library}})
     elseif(type STREQUAL "EXECUTABLE")
-      target_link_libraries(${library} PRIVATE ${uses_${library}} ${inside_${library}})
+      target_link_libraries(${library} PRIVATE ${uses_${library}} ${inside_${library}}
+                            kalnor_build)
     else()
       target_link_libraries(${library} PUBLIC ${uses_${library}}
-                            PRIVATE ${inside_${library}})
+                            PRIVATE ${inside_${library}} kalnor_build)
     endif()
   endforeach()
 endfunction()
