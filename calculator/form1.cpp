@@ -83,7 +83,8 @@ Form1::Form1(platform::WindowSystem& ws, SettingsPlace settings, platform::Clock
     setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
     setFont(sized(platform::kPMincho, 14.25));
     twips_ = platform::TwipsGeometry::Of(this);
-    // Client area of the design; the resize rules widen it to the minimum at the first resize.
+    // The reference client area in twips; the resize rules widen it to the minimum at the first
+    // resize.
     resize(kDesignClientWidth / twips_.perPixelX,
            (kFormHeightTwips - platform::kFrameHeightTwips) / twips_.perPixelY);
     MoveTwips(kDesignLeft, kDesignTop);
