@@ -90,10 +90,36 @@ TEST_F(PasteTest, APastedTextBecomesWhatTheKeysCouldHaveTypedOrIsRefused) {
         {"１．５－０．５", "1.5-0.5", "1"},
         {"８÷３２", "8/32", "0.25"},
         {"１２／４", "12/4", "3"},
-        // Blanks, tabs and line ends are dropped as the key filter drops them.
+        // Blanks, tabs and line ends around operators and parentheses and at the ends are dropped
+        // as the key filter drops them.
         {" 1 + 2\t*\r\n3\n", "1+2*3", "7"},
-        {"１　２", "12", "12"},         // U+3000
-        {"1\u00a0234", "1234", "1234"}, // no-break space
+        {"( 2 - 1 ) * 3\r\n", "(2-1)*3", "3"},
+        // Between digits they join them only where they group one number's digits in threes.
+        {"1 234 567.25", "1234567.25", "1234567.25"},
+        {"1\u00a0234", "1234", "1234"},                // no-break space
+        {"-12\u2009345+1", "-12345+1", "-12344"},      // thin space
+        {"1\u202f234\u202f567", "1234567", "1234567"}, // narrow no-break space
+        {"１ ２３４．５", "1234.5", "1234.5"},
+        {"1 234\n", "1234", "1234"},
+        {"(1 000 + 5) * 2", "(1000+5)*2", "2010"},
+        // Anywhere else between digits they stay, so the paste is refused. As seen before: a
+        // column, two cells of a row, and full-width numbers apart each gave one number.
+        {"100\n200\n300", "100 200 300", nullptr},
+        {"100\r\n200\r\n300\r\n", "100 200 300", nullptr},
+        {"123\t456", "123 456", nullptr},
+        {"１２３　４５６", "123　456", nullptr}, // U+3000
+        {"１　２", "1　2", nullptr},
+        {"1,980\n2,480", "1980 2480", nullptr},
+        {"12 34", "12 34", nullptr},
+        {"1 2345", "1 2345", nullptr},
+        {"1 234 5", "1 234 5", nullptr},
+        {"1  234", "1  234", nullptr},
+        {"1 234\u00a0567", "1 234\u00a0567", nullptr}, // two kinds of blank
+        {"1 234,567", "1 234567", nullptr},
+        {"0.123 456", "0.123 456", nullptr},
+        {"1 .5", "1 .5", nullptr},
+        {"1. 5", "1. 5", nullptr},
+        {"1 + 2 3", "1+2 3", nullptr},
         // Commas that group in threes go; any other comma stays and fails.
         {"1,234,567.25", "1234567.25", "1234567.25"},
         {"-1,234,567", "-1234567", "-1234567"},
