@@ -24,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <tuple>
 
 using kalnor::Form1;
 using kalnor::NormalisedExpression;
@@ -188,9 +190,9 @@ TEST_F(PasteTest, APastedTextBecomesWhatTheKeysCouldHaveTypedOrIsRefused) {
     }
 }
 
-// Whatever the result box shows, copied and pasted back, is the same number again, grouped or
-// not (shown to the same 15 digits: a number in exponent form is computed, not read).
-TEST_F(PasteTest, WhatTheCalculatorCopiesPastesBackToTheSameNumber) {
+// Whatever the result box shows, copied and pasted back, is the number it shows, grouped or not
+// (to the same 15 digits: a number in exponent form is computed, not read).
+TEST_F(PasteTest, WhatTheCalculatorCopiesPastesBackToTheNumberShown) {
     const char* expressions[] = {
         "1234567*1000",         "1/3",  "-1234567.25", "10^20",      "-1/10^7",     "2^0.5*10^15",
         "123456789*1000000000", "1/81", "0.5",         "-2.0000001", "1/7*10^-200", "-10^300/3"};
@@ -211,6 +213,34 @@ TEST_F(PasteTest, WhatTheCalculatorCopiesPastesBackToTheSameNumber) {
                 << "copied " << copied.toStdString() << ", pasted as "
                 << form->Text1->text().toStdString();
         }
+    }
+}
+
+// The grouped form is rounded to six decimals, so what it copies is not always the number
+// calculated: a number below 0.0000005 in size is shown as "." and pastes back as 0, and 0 is
+// shown as nothing and pastes back as the error.
+TEST_F(PasteTest, TheGroupedFormPastesBackRoundedToSixDecimals) {
+    const std::tuple<const char*, const char*, const char*> rows[] = {
+        // calculated grouped, copied, pasted back and calculated plain (nullptr: the error)
+        {"1/3", ".333333", "0.333333"},
+        {"2/3", ".666667", "0.666667"},
+        {"-1234567.8912345", "-1,234,567.891235", "-1234567.891235"},
+        {"1+10^-7", "1.", "1"},
+        {"10^-7", ".", "0"},
+        {"-10^-7", ".", "0"},
+        {"0", "", nullptr},
+        {"1234567", "1,234,567", "1234567"},
+    };
+    for (const auto& [expression, copied, pastedBack] : rows) {
+        SCOPED_TRACE(expression);
+        form->mnu25->setChecked(true);
+        form->Text1->setText(QString::fromUtf8(expression));
+        EXPECT_EQ(calculate(), QString::fromUtf8(copied));
+        QTest::keyClick(form->Text1, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(ws.clipboard, QString::fromUtf8(copied));
+        form->mnu25->setChecked(false);
+        QTest::keyClick(form->Text1, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(calculate(), pastedBack != nullptr ? QString::fromUtf8(pastedBack) : kError);
     }
 }
 
