@@ -169,4 +169,9 @@ void Form1::pasteText(const QString& text) {
     Text1->setFocus();
 }
 
+void Form1::insertText(const QString& text) {
+    Text1->insert(NormalisedExpression(text));
+    Text1->setFocus();
+}
+
 } // namespace kalnor

@@ -30,11 +30,14 @@ TEST(NormalisedExpression, Table) {
         {"5−2", "5-2"}, // U+2212
         {"2×3", "2*3"},
         {"8÷32", "8/32"},
-        // Blanks of every kind, tabs and line ends are dropped.
+        // Blanks of every kind, tabs and line ends are dropped around operators and at the ends;
+        // between digits only where they group a number's digits in threes (the window's table
+        // in paste_test has more).
         {" 1 + 2\t*\r\n3\n", "1+2*3"},
-        {"１　２", "12"},       // U+3000
+        {"１　２", "1　2"},     // U+3000
         {"1\u00a0234", "1234"}, // no-break space
         {"1\u2028+2", "1+2"},   // line separator
+        {"1\u20282", "1 2"},    // a line separator between digits: a space
         // Commas that group the integer digits in threes are dropped, full-width ones too.
         {"1,234", "1234"},
         {"1,234,567.25", "1234567.25"},

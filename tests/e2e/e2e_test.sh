@@ -353,15 +353,21 @@ case_inputmethod() {
     xdotool key ctrl+v Return ctrl+c
     wait_for "clipboard_is 1239" 10 ||
         fail "pasted: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 1239"
-    # The middle button pastes the selection the same way.
+    # The middle button inserts the selection, normalised, at the pointer (past the text's end),
+    # not at the caret (at the start) nor in place of the text.
+    xdotool key Escape
+    xdotool type --delay 40 '1+'
+    xdotool key Home
     printf '%s' '３×４' | xclip -selection primary
     xdotool mousemove --window "$win" 120 14 click 2
     sleep 0.3
     xdotool key Return ctrl+c
-    wait_for "clipboard_is 12" 10 ||
-        fail "middle button: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 12"
-    # So does the box's own menu, in Japanese: 貼り付け(&P).
-    printf '%s' '２×（３＋４）' | xclip -selection clipboard
+    wait_for "clipboard_is 13" 10 ||
+        fail "middle button: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 13"
+    # The box's own menu, in Japanese: 貼り付け(&P) inserts at the caret.
+    xdotool key Escape
+    xdotool type --delay 40 '2*'
+    printf '%s' '（３＋４）' | xclip -selection clipboard
     xdotool mousemove --window "$win" 120 14 click 3
     sleep 0.5
     xdotool key p
