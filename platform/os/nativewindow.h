@@ -1,0 +1,19 @@
+#pragma once
+// What the system itself knows of, or can do with, one of the program's native top-level windows
+// where Qt does not say it or has no call for it. Only Windows has anything here; every other
+// backend answers nothing, and the callers keep to Qt.
+#include <QMargins>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace kalnor::platform {
+
+// The frame the system draws around the window's client area, in the system's pixels: on
+// Windows the window's visible bounds as the desktop composer gives them, else its window
+// rectangle, around its client area (Qt's own frame margins there leave out the borders it takes
+// to be invisible, which Windows without the composer draws). Nothing where the system has no
+// such window or Qt's frame margins are the drawn frame (every other system).
+std::optional<QMargins> DrawnFrameMargins(quintptr window);
+
+} // namespace kalnor::platform
