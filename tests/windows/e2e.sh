@@ -109,20 +109,27 @@ check "the portable copy wrote nothing under %APPDATA%" test ! -e "$appdata"
 timeout 60 wineserver -w
 
 # The end of the session while resident (started hidden in the notification area, kept there
-# on close): the settings are written and the program ends.
-printf '%s\r\n' 'Top       =3000' 'Left      =3000' 'mnu21     =True' 'mnu22     =True' \
-  'mnu23     =False' 'mnu24     =False' 'mnu25     =False' > "$ini"
+# on close, as a kalnor.ini saved by Notepad as "Unicode" says): the settings are written, in
+# the seven ASCII lines, and the program ends.
+{
+  printf '\xff\xfe'
+  printf '%s\r\n' 'Top       =3000' 'Left      =3000' 'mnu21     =True' 'mnu22     =True' \
+    'mnu23     =False' 'mnu24     =False' 'mnu25     =False' | iconv -f UTF-8 -t UTF-16LE
+} > "$ini"
 (cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
 await running 30
 sleep 4
-check "started resident, the window stays hidden" test -z "$(main_window)"
+check "started resident as the kalnor.ini in UTF-16 says, the window stays hidden" \
+  test -z "$(main_window)"
 rm -f "$ini"
 check "the system's end-of-session messages reach the program's windows" \
   env LANG=C.UTF-8 wine "$build/bin/endsession.exe" 'かるのる'
 check "the end of the session ends the resident program" \
   await '! running' 30
-check "the end of the session wrote the settings" \
-  bash -c 'grep -q "^mnu22     =True" "$0" && [ "$(wc -l < "$0")" -eq 7 ]' "$ini"
+resident_written() {
+  grep -q "^mnu22     =True" "$1" && lines_ok "$1" && ! LC_ALL=C grep -qP '[^\x20-\x7e\r]' "$1"
+}
+check "the end of the session wrote the settings in seven ASCII CRLF lines" resident_written "$ini"
 timeout 60 wineserver -w
 
 # --- Windows on the screen ----------------------------------------------------------------
