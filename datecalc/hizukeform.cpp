@@ -140,7 +140,7 @@ void HizukeForm::showDates(const DateTime& d1, const DateTime& d2) {
         if (QWidget* picker = host->focusProxy()) {
             picker->setAccessibleDescription(heard);
             if (picker->hasFocus() && isVisible())
-                platform::Announce(this, heard);
+                platform::Announce(this, heard, platform::Notice::News);
         }
     }
     shown1_ = d1;

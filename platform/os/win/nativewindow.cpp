@@ -1,5 +1,7 @@
-// The frame Windows draws around a window, from the window's own rectangles.
+// The frame Windows draws around a window, from the window's own rectangles; notifications for
+// screen readers through UI Automation.
 #include "platform/os/nativewindow.h"
+#include "platform/os/win/uianotification.h"
 
 #include <windows.h>
 
@@ -26,6 +28,45 @@ std::optional<QMargins> DrawnFrameMargins(quintptr window) {
     return QMargins(origin.x - outer.left, origin.y - outer.top,
                     outer.right - (origin.x + client.right),
                     outer.bottom - (origin.y + client.bottom));
+}
+
+namespace uia {
+
+Calls& CallsInUse() {
+    static Calls calls = [] {
+        Calls system;
+        if (HMODULE core = LoadLibraryW(L"UIAutomationCore.dll")) {
+            system.hostProvider = reinterpret_cast<HostProviderFromHwnd>(
+                reinterpret_cast<void*>(GetProcAddress(core, "UiaHostProviderFromHwnd")));
+            system.raiseNotification = reinterpret_cast<RaiseNotificationEvent>(
+                reinterpret_cast<void*>(GetProcAddress(core, "UiaRaiseNotificationEvent")));
+        }
+        return system;
+    }();
+    return calls;
+}
+
+} // namespace uia
+
+bool RaiseNotification(quintptr window, const QString& text, Notice kind) {
+    const uia::Calls& calls = uia::CallsInUse();
+    if (calls.hostProvider == nullptr || calls.raiseNotification == nullptr || window == 0)
+        return false;
+    IUnknown* provider = nullptr;
+    if (FAILED(calls.hostProvider(reinterpret_cast<HWND>(window), &provider)) ||
+        provider == nullptr)
+        return false;
+    const bool result = kind == Notice::Result;
+    BSTR said = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.utf16()),
+                                  static_cast<UINT>(text.size()));
+    BSTR activity = SysAllocString(result ? L"kalnor-result" : L"kalnor-news");
+    const HRESULT raised = calls.raiseNotification(
+        provider, result ? uia::kKindActionCompleted : uia::kKindOther,
+        result ? uia::kProcessingImportantMostRecent : uia::kProcessingMostRecent, said, activity);
+    SysFreeString(activity);
+    SysFreeString(said);
+    provider->Release();
+    return SUCCEEDED(raised);
 }
 
 } // namespace kalnor::platform
