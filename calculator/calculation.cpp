@@ -29,8 +29,9 @@ constexpr short kKeyDown = 40, kKeyF4 = 115;
 // Screen readers hear the outcome once; an evaluation fault is heard as the error text the tick
 // is about to show.
 void announceResult(QWidget* window, const NumTextBox& cell, const QString& shown) {
-    platform::Announce(
-        window, (cell.FlgErr() == QLatin1String(kFlagErr) ? cell.ErrMsg() : shown).trimmed());
+    platform::Announce(window,
+                       (cell.FlgErr() == QLatin1String(kFlagErr) ? cell.ErrMsg() : shown).trimmed(),
+                       platform::Notice::Result);
 }
 
 } // namespace

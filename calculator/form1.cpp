@@ -11,6 +11,7 @@
 #include "datecalc/hizukeform.h"
 #include "platform/desktop/accessible.h"
 #include "platform/desktop/fonts.h"
+#include "platform/desktop/onscreen.h"
 #include "platform/desktop/pictures.h"
 #include "platform/winapi/keyevents.h"
 
@@ -81,6 +82,7 @@ Form1::Form1(platform::WindowSystem& ws, SettingsPlace settings, platform::Clock
     platform::ExposeAsFrame(this);
     setWindowTitle(kCaption);
     setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
+    platform::KeepOnScreen(this);
     setFont(sized(platform::kPMincho, 14.25));
     twips_ = platform::TwipsGeometry::Of(this);
     // The reference client area in twips; the resize rules widen it to the minimum at the first

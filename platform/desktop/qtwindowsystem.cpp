@@ -2,6 +2,7 @@
 #include "kalnor/buildinfo.h"
 
 #include "platform/desktop/helpwindow.h"
+#include "platform/desktop/onscreen.h"
 #include "platform/desktop/trayicon.h"
 #include "platform/winapi/twips.h"
 
@@ -121,6 +122,7 @@ bool QtWindowSystem::HoldsInstanceLock() {
 void QtWindowSystem::MsgBox(const QString& prompt) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), prompt,
                     QMessageBox::Ok);
+    KeepOnScreen(&box);
     box.exec();
 }
 
