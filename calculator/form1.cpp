@@ -5,12 +5,13 @@
 #include "calculator/pastetext.h"
 #include "calculator/settings.h"
 #include "calculator/settingssaver.h"
-#include "widgetfilters.h"
+#include "calculator/widgetfilters.h"
 
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
 #include "platform/desktop/accessible.h"
 #include "platform/desktop/fonts.h"
+#include "platform/desktop/onscreen.h"
 #include "platform/desktop/pictures.h"
 #include "platform/desktop/wholetext.h"
 #include "platform/winapi/keyevents.h"
@@ -82,9 +83,11 @@ Form1::Form1(platform::WindowSystem& ws, SettingsPlace settings, platform::Clock
     platform::ExposeAsFrame(this);
     setWindowTitle(kCaption);
     setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
+    platform::KeepOnScreen(this);
     setFont(sized(platform::kPMincho, 14.25));
     twips_ = platform::TwipsGeometry::Of(this);
-    // Client area of the design; the resize rules widen it to the minimum at the first resize.
+    // The reference client area in twips; the resize rules widen it to the minimum at the first
+    // resize.
     resize(kDesignClientWidth / twips_.perPixelX,
            (kFormHeightTwips - platform::kFrameHeightTwips) / twips_.perPixelY);
     MoveTwips(kDesignLeft, kDesignTop);
@@ -164,13 +167,13 @@ void Form1::buildExpressionBox() {
     connect(keys, &platform::KeyEvents::Commit, this,
             [](QString& text) { text = NormalisedExpression(text); });
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
-    // Every way of pasting goes through the one paste: the box's menu, Shift+Insert and the
-    // middle button as well as Ctrl+V and the paste button.
+    // Every way of pasting normalises: Ctrl+V, Shift+Insert and the paste button replace the
+    // whole expression, the box's menu and the middle button insert at the caret or the pointer.
     Text1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Text1, &QWidget::customContextMenuRequested, this, &Form1::showExpressionMenu);
     auto* pasteWays = new PasteWays(Text1);
     connect(pasteWays, &PasteWays::pasteAsked, this, &Form1::PasteExpression);
-    connect(pasteWays, &PasteWays::selectionPasted, this, &Form1::pasteText);
+    connect(pasteWays, &PasteWays::selectionPasted, this, &Form1::insertText);
 }
 
 // The date, paste and copy buttons, the result box, "=".
@@ -434,17 +437,31 @@ void Form1::showResultMenu(const QPoint& pos) {
 }
 
 void Form1::showExpressionMenu(const QPoint& pos) {
-    // The box's own menu, whose paste is ours. Its entry is known by its text, as the box
-    // writes it: its translated caption, then the key.
-    QMenu* menu = Text1->createStandardContextMenu();
+    // A text box's entries, in Qt's words, acting on the box's text; the clipboard is the window
+    // system's, and the paste is a text box's, at the caret, of what the keys could have typed.
+    // No entry shows a key: in the box Ctrl+C copies the result, Ctrl+V replaces the whole
+    // expression, and the other chords type nothing.
+    auto* menu = new QMenu(Text1);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QString pasteCaption = QCoreApplication::translate("QLineEdit", "&Paste");
-    for (QAction* action : menu->actions()) {
-        if (action->text().startsWith(pasteCaption)) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, &Form1::PasteExpression);
-        }
-    }
+    const auto entry = [&](const char* caption, bool enabled, auto act) {
+        QAction* a = menu->addAction(QCoreApplication::translate("QLineEdit", caption));
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, act);
+    };
+    const bool selected = Text1->hasSelectedText();
+    entry("&Undo", Text1->isUndoAvailable(), [this] { Text1->undo(); });
+    entry("&Redo", Text1->isRedoAvailable(), [this] { Text1->redo(); });
+    menu->addSeparator();
+    entry("Cu&t", selected, [this] {
+        ws_.ClipboardSetText(Text1->selectedText());
+        Text1->del();
+    });
+    entry("&Copy", selected, [this] { ws_.ClipboardSetText(Text1->selectedText()); });
+    entry("&Paste", !ws_.ClipboardGetText().isEmpty(),
+          [this] { insertText(ws_.ClipboardGetText()); });
+    entry("Delete", selected, [this] { Text1->del(); });
+    menu->addSeparator();
+    entry("Select All", Text1->selectedText() != Text1->text(), [this] { Text1->selectAll(); });
     menu->popup(Text1->mapToGlobal(pos));
 }
 

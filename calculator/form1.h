@@ -154,8 +154,6 @@ private:
 
     void SetWidthTwips(int width);
     void SetHeightTwips(int height);
-    // The notification area went away or never docked the icon: the window shows.
-    void TrayGone();
     // The controls, one builder for each row or group of them, in the order they stack.
     void buildControls();
     void buildTopRow();
@@ -181,10 +179,13 @@ private:
     void errorDisplayMayBeStale(); // the result box was written: arms Timer1 during a fault
     void updateDate();             // Label2 from the clock, when the date differs
 
-    // The expression box's own menu, whose paste is ours.
+    // The expression box's own menu: a text box's, whose paste is ours.
     void showExpressionMenu(const QPoint& pos);
     // A text arriving whole replaces the expression, as the keys could have typed it.
     void pasteText(const QString& text);
+    // A text box's paste: the text as the keys could have typed it, at the caret, in place of the
+    // selection.
+    void insertText(const QString& text);
 
     platform::WindowSystem& ws_;
     SettingsPlace settingsPlace_;

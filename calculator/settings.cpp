@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <array>
 #include <cmath>
@@ -105,6 +106,20 @@ void appendLine(QByteArray& out, std::string_view key, std::string_view value) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The file's text in UTF-8: a file in UTF-16 with its byte-order mark (either order, as Notepad
+// saves "Unicode") is converted, a last odd byte dropped as no character; any other is read as
+// it is.
+QByteArray asUtf8(const QByteArray& file) {
+    const bool little = file.startsWith("\xFF\xFE");
+    if (!little && !file.startsWith("\xFE\xFF"))
+        return file;
+    const qsizetype whole = (file.size() - 2) / 2 * 2;
+    QStringDecoder decode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                          QStringConverter::Flag::Stateless);
+    const QString text = decode(QByteArrayView(file).sliced(2, whole));
+    return text.toUtf8();
+}
+
 } // namespace
 
 bool FileExists(const QString& FileName) {
@@ -118,7 +133,8 @@ bool ReadSettingsFile(const QString& path, IniSettings& s) {
     const std::optional<QByteArray> file = platform::ReadSmallFile(path, kMaxFileBytes);
     if (!file)
         return false;
-    std::string_view rest(file->constData(), static_cast<std::size_t>(file->size()));
+    const QByteArray text = asUtf8(*file);
+    std::string_view rest(text.constData(), static_cast<std::size_t>(text.size()));
     for (bool first = true; !rest.empty(); first = false) {
         const std::size_t end = rest.find('\n');
         const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;

@@ -27,7 +27,9 @@ bool FileExists(const QString& FileName);
 //   "Top       =" / "Left      =" set Top / Left from the rest of the line;
 //   anything else is ignored.
 // Comparisons are on bytes, exact and case-sensitive; a line may end in CRLF or LF, and a UTF-8
-// byte-order mark an editor put at the start of the file is skipped.
+// byte-order mark an editor put at the start of the file is skipped. A file in UTF-16 with its
+// byte-order mark (either order, as Notepad saves "Unicode") is read as the same text in UTF-8
+// would be, a last odd byte dropped.
 // A position value counts only when, blanks (spaces, tabs) around it removed, all of it is one
 // decimal number: optional sign, digits with at most one ".", an optional exponent (E or D, either
 // case, optional sign, at least one digit), and its magnitude fits single precision. An empty

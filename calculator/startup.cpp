@@ -54,8 +54,6 @@ bool Form1::Form_Load() {
                 std::min<size_t>(tip.size(), TrayIconData.szTip.size() - 1));
     ws_.SetTrayMenu([this] { return PopupMenu(); });
     ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
-    connect(&ws_, &platform::WindowSystem::trayGone, this, &Form1::TrayGone);
-    connect(&ws_, &platform::WindowSystem::trayUndocked, this, &Form1::TrayGone);
 
     show();
     NumTextBox1->setText(kEngineZero);
@@ -171,12 +169,6 @@ void Form1::mnu12_Click() {
         IniWrite();
         ws_.End();
     }
-}
-
-void Form1::TrayGone() {
-    // Hidden in the notification area, the window would now be out of reach.
-    if (!isVisible())
-        show();
 }
 
 void Form1::picRespond_MouseMove(int, int, float X, float) {

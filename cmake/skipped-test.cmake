@@ -1,7 +1,20 @@
 # kalnor_skipped_test(<name> <reason>): stands in for a test whose tool is missing. It runs,
 # reports itself skipped and says why, so the missing check shows in every test summary.
+# kalnor_skipped_tests(<reason> <name>...): the same for several tests, said once when configured.
+include_guard(GLOBAL)
+function(kalnor_skipped_tests reason)
+  foreach(name IN LISTS ARGN)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+  endforeach()
+  list(LENGTH ARGN count)
+  if(count EQUAL 1)
+    message(STATUS "Test ${ARGN} will be skipped: ${reason}")
+  else()
+    list(JOIN ARGN ", " names)
+    message(STATUS "Tests ${names} will be skipped: ${reason}")
+  endif()
+endfunction()
 function(kalnor_skipped_test name reason)
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
-  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
-  message(STATUS "Test ${name} will be skipped: ${reason}")
+  kalnor_skipped_tests("${reason}" ${name})
 endfunction()

@@ -357,14 +357,16 @@ void ExposeAsTextBox(QLineEdit* box) {
     expose<TextBoxInterface>(box, Exposed::TextBox);
 }
 
-void Announce(QWidget* window, const QString& text) {
+void Announce(QWidget* window, const QString& text, Notice kind) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // Qt sends AT-SPI's announcement, which newer Orca speaks (and which speaks no notification
     // as it appears).
+    Q_UNUSED(kind);
     QAccessibleAnnouncementEvent event(window, text);
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
     QAccessible::updateAccessibility(&event);
 #else
+    RaiseNotification(window->window()->internalWinId(), text, kind);
     auto* notice = window->findChild<QWidget*>(kAnnouncer, Qt::FindDirectChildrenOnly);
     if (notice == nullptr) {
         notice = new QWidget(window);

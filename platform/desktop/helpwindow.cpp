@@ -1,5 +1,7 @@
 #include "platform/desktop/helpwindow.h"
 
+#include "platform/desktop/onscreen.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -13,6 +15,8 @@ HelpWindow::HelpWindow(QWidget* owner) : QTextBrowser(owner) {
     setWindowTitle(kHelpTitle);
     if (owner != nullptr)
         setWindowIcon(owner->windowIcon());
+    // Centred over the owner as far as the screen lets it, the whole window on the screen.
+    KeepOnScreen(this, owner);
     // Links are followed here, so that only those within the page stay in the window.
     setOpenLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);

@@ -1057,30 +1057,6 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     f.mnuPopup1->hide();
 }
 
-TEST_F(Form1Test, WhenTheNotificationAreaGoesAHiddenWindowShowsAgain) {
-    using kalnor::platform::WindowSystem;
-    for (auto signal : {&WindowSystem::trayGone, &WindowSystem::trayUndocked}) {
-        for (bool closedIntoTheTray : {false, true}) {
-            SCOPED_TRACE(closedIntoTheTray);
-            writeIni(closedIntoTheTray ? "mnu22     =True\r\n" : "mnu21     =True\r\n");
-            Form1& f = make();
-            if (closedIntoTheTray)
-                f.close();
-            ASSERT_FALSE(f.isVisible());
-            ws.calls.clear();
-            emit(ws.*signal)();
-            EXPECT_TRUE(f.isVisible());
-            // A shown window is left as it is.
-            emit(ws.*signal)();
-            EXPECT_TRUE(f.isVisible());
-            EXPECT_TRUE(ws.calls.isEmpty());
-        }
-    }
-    // Once the window is gone, the signal reaches nothing.
-    form.reset();
-    emit ws.trayGone();
-}
-
 TEST_F(Form1Test, WithoutANotificationAreaTheWindowNeverHides) {
     ws.trayAvailable = false;
     writeIni("mnu21     =True\r\nmnu22     =True\r\n");

@@ -1,6 +1,5 @@
 #pragma once
-// A WindowSystem that records what the window asks of the desktop; a test emits its signals as
-// the desktop would.
+// A WindowSystem that records what the window asks of the desktop, and answers as the test set it.
 #include "platform/winapi/windowsystem.h"
 
 #include <QString>

@@ -283,6 +283,54 @@ TEST_F(SettingsFileTest, ByteOrderMarkAtTheStartIsSkipped) {
               designWith([](auto& s) { s.Top = 100; }));
 }
 
+// The same seven lines as Notepad saves them: UTF-8 with or without its mark, or "Unicode"
+// (UTF-16, either byte order, with its mark). A last odd byte of UTF-16 is no character.
+TEST_F(SettingsFileTest, UnicodeAsNotepadSavesItIsReadLikeUtf8) {
+    const QString text = QStringLiteral("Top       =100\r\nLeft      =200\r\nmnu21     =True\r\n"
+                                        "mnu22     =False\r\nmnu23     =True\r\n"
+                                        "mnu24     =False\r\n; 設定\r\nmnu25     =True");
+    const auto utf16 = [&text](QSysInfo::Endian order) {
+        QByteArray bytes;
+        for (const QChar c : QStringLiteral("\uFEFF") + text) {
+            const auto hi = static_cast<char>(c.unicode() >> 8);
+            const auto lo = static_cast<char>(c.unicode() & 0xFF);
+            bytes.append(order == QSysInfo::LittleEndian ? lo : hi);
+            bytes.append(order == QSysInfo::LittleEndian ? hi : lo);
+        }
+        return bytes;
+    };
+    const IniSettings all = designWith([](auto& s) {
+        s.Top = 100;
+        s.Left = 200;
+        s.mnu21 = s.mnu23 = s.mnu25 = true;
+    });
+    const ReadCase cases[] = {
+        {"UTF-8", text.toUtf8(), all},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8(), all},
+        {"UTF-16 LE with its mark", utf16(QSysInfo::LittleEndian), all},
+        {"UTF-16 BE with its mark", utf16(QSysInfo::BigEndian), all},
+        {"UTF-16 LE with an odd byte at the end", utf16(QSysInfo::LittleEndian) + "\n", all},
+        {"UTF-16 BE cut inside its last character", utf16(QSysInfo::BigEndian).chopped(1),
+         designWith([](auto& s) {
+             s.Top = 100;
+             s.Left = 200;
+             s.mnu21 = s.mnu23 = true;
+         })},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readFrom(c.bytes), c.expected);
+    }
+    // Written back, it is the seven ASCII lines with CRLF whatever was read.
+    putFile(utf16(QSysInfo::LittleEndian));
+    IniSettings read = designState();
+    ASSERT_TRUE(kalnor::ReadSettingsFile(path(), read));
+    ASSERT_TRUE(kalnor::WriteSettingsFile(path(), read));
+    EXPECT_EQ(fileBytes(), QByteArray("Top       =100\r\nLeft      =200\r\nmnu21     =True\r\n"
+                                      "mnu22     =False\r\nmnu23     =True\r\nmnu24     =False\r\n"
+                                      "mnu25     =True\r\n"));
+}
+
 TEST_F(SettingsFileTest, OnlyARegularFileIsRead) {
     // A pipe would block the start for ever, a device would never end.
     ASSERT_EQ(mkfifo(QFile::encodeName(path()).constData(), 0600), 0);

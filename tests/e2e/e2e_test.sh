@@ -5,7 +5,9 @@
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
 #       infrontstart | endsignal | traygone | session | scale | inputmethod | traynodock |
 #       traytakeover | xdies | descriptors | silentbus
-# A case whose programs are not installed says why and exits 77 (skipped).
+# A case whose programs are not installed says why and exits 77 (skipped), as does a case that
+# needs the notification area watched in a build that does not watch it (KALNOR_TRAY_AREA, from
+# the build: x11 or inert).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +17,14 @@ binary=$1
 help=$2
 case_name=$3
 session_manager=${4:-}
+case "$case_name" in
+traygone | traynodock | traytakeover)
+    if [ "${KALNOR_TRAY_AREA:-x11}" != x11 ]; then
+        echo "SKIP ($case_name): built without X11 (KALNOR_X11=OFF): the notification area is not watched"
+        exit 77
+    fi
+    ;;
+esac
 
 # The test's own folder under /tmp whatever TMPDIR says: the installed case runs the program as
 # another user, who must reach its folders and the display's cookie.
@@ -398,15 +408,21 @@ case_inputmethod() {
     xdotool key ctrl+v Return ctrl+c
     wait_for "clipboard_is 1239" 10 ||
         fail "pasted: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 1239"
-    # The middle button pastes the selection the same way.
+    # The middle button inserts the selection, normalised, at the pointer (past the text's end),
+    # not at the caret (at the start) nor in place of the text.
+    xdotool key Escape
+    xdotool type --delay 40 '1+'
+    xdotool key Home
     printf '%s' '３×４' | xclip -selection primary
     xdotool mousemove --window "$win" 120 14 click 2
     sleep 0.3
     xdotool key Return ctrl+c
-    wait_for "clipboard_is 12" 10 ||
-        fail "middle button: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 12"
-    # So does the box's own menu, in Japanese: 貼り付け(&P).
-    printf '%s' '２×（３＋４）' | xclip -selection clipboard
+    wait_for "clipboard_is 13" 10 ||
+        fail "middle button: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 13"
+    # The box's own menu, in Japanese: 貼り付け(&P) inserts at the caret.
+    xdotool key Escape
+    xdotool type --delay 40 '2*'
+    printf '%s' '（３＋４）' | xclip -selection clipboard
     xdotool mousemove --window "$win" 120 14 click 3
     sleep 0.5
     xdotool key p

@@ -254,8 +254,8 @@ TEST(Announcement, AnnouncesEachCallOnce) {
     window.show();
     edit->setFocus();
     AccessibleEvents a11y;
-    Announce(&window, QStringLiteral("3.25"));
-    Announce(&window, QStringLiteral("3.25"));
+    Announce(&window, QStringLiteral("3.25"), kalnor::platform::Notice::Result);
+    Announce(&window, QStringLiteral("3.25"), kalnor::platform::Notice::Result);
     EXPECT_EQ(a11y.announced(), QStringList(2, QStringLiteral("3.25")));
     EXPECT_EQ(window.focusWidget(), edit);
     const QList<QWidget*> children = window.findChildren<QWidget*>();
