@@ -31,7 +31,7 @@ esac
 work=$(mktemp -d -p /tmp kalnor-e2e.XXXXXX)
 pids=()
 cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+    end_own "${pids[@]}"
     wait 2>/dev/null || true
     rm -rf "$work"
 }
