@@ -268,16 +268,18 @@ protected:
 
 private:
     // A date typed as people write it. Each field takes its digits, shown as typed, and the date
-    // follows at once where they already mean what they will (a month, a day). A field is done
-    // when it can take no more (four year digits, 2 to 9 for the month), when a / - . blank 年 or
+    // follows at once where they already mean what they will (a month, a day, an era year). A
+    // field is done when it can take no more (four year digits, 2 to 9 for the month, two digits
+    // or 元 for an era year, or one where no second could follow: H4), when a / - . blank 年 or
     // 月 follows its digits, or when it is left (Tab, Right, Left, a click, Enter, the arrows): a
     // year of one or two digits then means a year of the system's two-digit window (26 is 2026).
-    // What the picker cannot show (a year before 1601, month 13, 2月29日 in 2027) leaves the field
-    // as it was, with a beep; one that filled up stays selected and drops the digits typed after it
-    // until the field is left on purpose (a separator, Tab, an arrow) or typed again (Backspace),
-    // so that none of them goes into another field. A field done writes the date in the picker's
-    // own form again. A separator or Right right after a field that moved on by itself does not
-    // skip the next field, as Tab does not.
+    // An era's letter or name before the year (R6, H31, 令和6, 平成元) gives the Gregorian year of
+    // that era year. What the picker cannot show (a year before 1601, H32, month 13, 2月29日 in
+    // 2027) leaves the field as it was, with a beep; one that filled up stays selected and drops
+    // the digits typed after it until the field is left on purpose (a separator, Tab, an arrow)
+    // or typed again (Backspace), so that none of them goes into another field. A field done
+    // writes the date in the picker's own form again. A separator or Right right after a field
+    // that moved on by itself does not skip the next field, as Tab does not.
     bool typeDate(QKeyEvent* event) {
         if ((event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier)
             return false;

@@ -461,8 +461,8 @@ TEST_F(CommonControls, TypingFieldsWithOrWithoutTabGivesTheDateTyped) {
 }
 
 // A date typed as people write it, each row from the year the dialog selects on 2027年1月3日:
-// a two-digit year, the fields parted by / - . blanks 年 月 or Right, full-width forms, and
-// what the picker cannot show, which leaves its field as it was and takes nothing of
+// a two-digit year, the fields parted by / - . blanks 年 月 or Right, an era year, full-width
+// forms, and what the picker cannot show, which leaves its field as it was and takes nothing of
 // what is typed after it into another field. A field typed is written as the untouched ones are,
 // at once and after the Enter each row ends with. In the keys, \t is Tab, > Right, < Left, ~
 // Backspace.
@@ -503,6 +503,33 @@ TEST_F(CommonControls, ADateTypedAsPeopleWriteItIsTheDateShown) {
         {"2027\t03\t31", 2027, 3, 31, "2027年3月31日"},
         {"2027\t03\t05", 2027, 3, 5, "2027年3月5日"},
         {"2027/3/31<4", 2027, 4, 30, "2027年4月30日"}, // no 4月31日
+        // era years
+        {"R6/1/7", 2024, 1, 7, "2024年1月7日"},
+        {"r6/1/7", 2024, 1, 7, "2024年1月7日"},
+        {"Ｒ６／１／７", 2024, 1, 7, "2024年1月7日"},
+        {"R1\t5\t1", 2019, 5, 1, "2019年5月1日"},
+        {"H31\t4\t30", 2019, 4, 30, "2019年4月30日"},
+        {"S64\t1\t7", 1989, 1, 7, "1989年1月7日"},
+        {"T15/12/24", 1926, 12, 24, "1926年12月24日"},
+        {"M45/7/29", 1912, 7, 29, "1912年7月29日"},
+        {"令和6\t1\t7", 2024, 1, 7, "2024年1月7日"},
+        {"令6\t1\t7", 2024, 1, 7, "2024年1月7日"},
+        {"平成元年1月8日", 1989, 1, 8, "1989年1月8日"},
+        {"昭和64年1月7日", 1989, 1, 7, "1989年1月7日"},
+        {"H4/1/7", 1992, 1, 7, "1992年1月7日"}, // no H4x: on at once
+        {"200R6", 2024, 1, 3, "R6年1月3日"},    // an era starts the year afresh
+        {"R6", 2024, 1, 3, "R6年1月3日"},       // the date follows an era year at once
+        // an era year past the era's end, or none, is refused like any other
+        {"H32", 2027, 1, 3, "2027年1月3日"},
+        {"H321", 2027, 1, 3, "2027年1月3日"},
+        {"H32/1/7", 2027, 1, 7, "2027年1月7日"},
+        {"S65", 2027, 1, 3, "2027年1月3日"},
+        {"T16", 2027, 1, 3, "2027年1月3日"},
+        {"M46", 2027, 1, 3, "2027年1月3日"},
+        {"R0/1/7", 2027, 1, 7, "2027年1月7日"},
+        {"R/1/7", 2027, 1, 7, "2027年1月7日"},
+        {"X6/1/7", 2006, 1, 7, "2006年1月7日"}, // not an era letter: dropped
+        {"元6/1/7", 2006, 1, 7, "2006年1月7日"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -543,6 +570,9 @@ TEST_F(CommonControls, AFieldShowsWhatIsTypedUntilItIsDone) {
     } cases[] = {
         {"26", "26年12月20日", 2026, 12}, // 2026 only once it is left
         {"2", "2年12月20日", 2026, 12},
+        {"R6", "R6年12月20日", 2024, 12}, // an era year holds already
+        {"令和", "令和年12月20日", 2026, 12},
+        {"平成元", "1989年12月20日", 1989, 12}, // 元 ends the era year
         {"~", "年12月20日", 2026, 12},
         {"2027\t1", "2027年1月20日", 2027, 1}, // a month at once
     };
