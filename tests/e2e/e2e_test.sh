@@ -142,6 +142,17 @@ calculates() { # EXPRESSION RESULT
 
 active_window() { xdotool getactivewindow 2>/dev/null; }
 is_above() { [[ "$(xprop -id "$1" _NET_WM_STATE 2>/dev/null)" == *_NET_WM_STATE_ABOVE* ]]; }
+# The window manager stacks window A above window B (its list runs from the bottom up).
+stacked_above() { # A B
+    local list a b i=0 w
+    list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,/ /g')
+    for w in $list; do
+        i=$((i + 1))
+        [ $((w)) = $(($1)) ] && a=$i
+        [ $((w)) = $(($2)) ] && b=$i
+    done
+    [ -n "${a:-}" ] && [ -n "${b:-}" ] && [ "$a" -gt "$b" ]
+}
 
 # The options menu from the keyboard: Ctrl+M opens the menu, O the options, then the entry.
 toggle_option() { # NUMBER_OF_DOWN_KEYS
@@ -484,6 +495,21 @@ infront)
     calculates '2*5' 10
     [ "$(visible_window "$caption")" = "$win" ] || fail "the window was made anew"
     [ "$(xdotool getwindowgeometry "$win" | grep Position)" = "$place" ] || fail "the window moved"
+    # In front again, the help window and the date dialog open in front of it, not under it.
+    toggle_option 0
+    wait_for "is_above $win" 10 || fail "not in front after the option was checked again"
+    xdotool key ctrl+m
+    sleep 0.3
+    xdotool key h
+    help=$(wait_window 'ヘルプ' 10)
+    wait_for "stacked_above $help $win" 10 ||
+        fail "the help window opened under the calculator: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    xdotool key Escape
+    wait_for '[ -z "$(visible_window ヘルプ)" ]' 10 || fail "Esc did not close the help window"
+    xdotool mousemove --window "$win" 15 43 click 1 # the date button
+    dialog=$(wait_window '日付計算' 15)
+    wait_for "stacked_above $dialog $win" 10 ||
+        fail "the date dialog opened under the calculator: $(xprop -root _NET_CLIENT_LIST_STACKING)"
     ;;
 infrontstart)
     # Saved in front: the window starts in front with the focus, and typing works at once.
