@@ -4,7 +4,7 @@
 #   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
 #       infrontstart | endsignal | traygone | session | scale | inputmethod | traynodock |
-#       traytakeover | xdies
+#       traytakeover | xdies | emptyenv
 # A case whose programs are not installed says why and exits 77 (skipped), as does a case that
 # needs the notification area watched in a build that does not watch it (KALNOR_TRAY_AREA, from
 # the build: x11 or inert).
@@ -388,6 +388,23 @@ case_inputmethod() {
         fail "the box's menu: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 14"
 }
 
+# Started with an empty environment (no locale at all, as from a bare service or chroot): the
+# window's legacy title, which window lists without EWMH read, is as right as its EWMH one.
+case_emptyenv() {
+    env -i DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+        ASAN_OPTIONS="$ASAN_OPTIONS" "$work/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
+    pids+=($!)
+    local win legacy
+    # Found by its class: a garbled legacy title is found by no name.
+    wait_for '[ -n "$(xdotool search --onlyvisible --class kalnor)" ]' 30 || fail "no window"
+    win=$(xdotool search --onlyvisible --class kalnor | head -n1)
+    legacy=$(xprop -id "$win" WM_NAME)
+    [ "$legacy" = 'WM_NAME(COMPOUND_TEXT) = "数式電卓  【かるのる】"' ] ||
+        [ "$legacy" = 'WM_NAME(UTF8_STRING) = "数式電卓  【かるのる】"' ] ||
+        fail "the legacy title reads $legacy; the EWMH one $(xprop -id "$win" _NET_WM_NAME)"
+    calculates '1+2' 3
+}
+
 case $case_name in
 calculate)
     start_kalnor
@@ -590,6 +607,7 @@ session)
 traynodock) case_traynodock ;;
 traytakeover) case_traytakeover ;;
 xdies) case_xdies ;;
+emptyenv) case_emptyenv ;;
 scale)
     # Saved centred at scale 1 on this 1280x800 screen, started at scale 2: the whole window,
     # its frame included, lies on the screen.
