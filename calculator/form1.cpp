@@ -44,6 +44,7 @@ constexpr int kDesignTop = 3630;
 constexpr int kDesignClientWidth = 4275;
 constexpr int kMinWidth = 4400;
 constexpr int kStripHeight = 320;
+constexpr int kRightMargin = 60; // as Command7's and Command3's on the left
 
 const QString kHintMenu = QStringLiteral("メニュー【Ctrl+M】");
 const QString kHintDate = QStringLiteral("日付計算ダイアログ表示");
@@ -339,12 +340,17 @@ void Form1::Form_Resize() {
     if (WidthTwips() < kMinWidth)
         SetWidthTwips(kMinWidth);
 
+    // The rules count from the outer width W with a frame of 60 twips a side, and end AC and =
+    // right at the client area's edge: on the screens they were drawn for that thick frame was
+    // their margin. Frames now are a pixel or an invisible border, so the right-hand column keeps
+    // that margin inside the window, the same as the buttons on the left; the boxes give it up.
     const int W = WidthTwips();
-    twips_.place(Text1, 480, 30, W - 1230, 375);
-    twips_.place(Combo1, 480, 30, W - 970, 360);
-    twips_.place(Command2, W - 450, 30, 330, 375);
-    twips_.place(Text2, 1200, 480, W - 1920, 375);
-    twips_.place(Command1, W - 660, 480, 540, 360);
+    const int R = W - kRightMargin;
+    twips_.place(Text1, 480, 30, R - 1230, 375);
+    twips_.place(Combo1, 480, 30, R - 970, 360);
+    twips_.place(Command2, R - 450, 30, 330, 375);
+    twips_.place(Text2, 1200, 480, R - 1920, 375);
+    twips_.place(Command1, R - 660, 480, 540, 360);
     SetHeightTwips(kFormHeightTwips);
 
     // The status strip is docked to the bottom edge across the full width.

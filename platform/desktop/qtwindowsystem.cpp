@@ -7,6 +7,7 @@
 #include "platform/winapi/twips.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +44,36 @@ bool QtWindowSystem::SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int
     return true;
 }
 
+// Windows keeps the windows a window owns in front of it: an owner in front takes the help window
+// and the date dialog with it, open or opened later, so that they never open under it. (On X11
+// only a dialog is the window manager's transient of its owner; the help window is not.)
 void QtWindowSystem::setInFront(QWidget* window, bool onTop) {
+    applyInFront(window, onTop);
+    for (QWidget* owned : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (ownedWindow(owned))
+            applyInFront(owned, onTop);
+    }
+    // A window it comes to own is polished before it is first shown.
+    window->installEventFilter(this);
+}
+
+bool QtWindowSystem::ownedWindow(const QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+}
+
+bool QtWindowSystem::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildPolished && watched->isWidgetType()) {
+        auto* owner = static_cast<QWidget*>(watched);
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType() && ownedWindow(static_cast<QWidget*>(child)))
+            applyInFront(static_cast<QWidget*>(child),
+                         owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+    return WindowSystem::eventFilter(watched, event);
+}
+
+void QtWindowSystem::applyInFront(QWidget* window, bool onTop) {
     Qt::WindowFlags flags = window->windowFlags();
     if (flags.testFlag(Qt::WindowStaysOnTopHint) == onTop)
         return;

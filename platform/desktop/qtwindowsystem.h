@@ -43,8 +43,14 @@ public:
     // else the installed copy; empty when there is none.
     static QString HelpPageFor(const QString& helpFile);
 
+protected:
+    // A window put in front: the windows it comes to own go in front with it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void setInFront(QWidget* window, bool onTop);
+    void setInFront(QWidget* window, bool onTop); // with the windows it owns
+    void applyInFront(QWidget* window, bool onTop);
+    static bool ownedWindow(const QWidget* w); // a window of its own with an owner, no pop-up
 
     InstanceLock instanceLock_;
     QPointer<HelpWindow> help_; // the one help window, while it is open

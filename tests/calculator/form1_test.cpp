@@ -197,12 +197,21 @@ TEST_F(Form1Test, ResizeRulesFixHeightMinimumWidthAndDependentGeometry) {
         EXPECT_LT(W, r.expectedW + 15);
         EXPECT_EQ(f.HeightTwips(), 1600);
         EXPECT_EQ(f.height(), px(1600 - 295));
-        EXPECT_EQ(f.Text1->geometry(), QRect(px(480), px(30), px(W - 1230), px(375)));
-        EXPECT_EQ(f.Combo1->geometry(), QRect(px(480), px(30), px(W - 970), px(360)));
-        EXPECT_EQ(f.Command2->x(), px(W - 450));
-        EXPECT_EQ(f.Text2->geometry(), QRect(px(1200), px(480), px(W - 1920), px(375)));
-        EXPECT_EQ(f.Command1->x(), px(W - 660));
+        // The right-hand column lies 60 twips further in than the rules' W counts (R), keeping
+        // off the window's edge by the left-hand buttons' margin.
+        const int R = W - 60;
+        EXPECT_EQ(f.Text1->geometry(), QRect(px(480), px(30), px(R - 1230), px(375)));
+        EXPECT_EQ(f.Combo1->geometry(), QRect(px(480), px(30), px(R - 970), px(360)));
+        EXPECT_EQ(f.Command2->x(), px(R - 450));
+        EXPECT_EQ(f.Text2->geometry(), QRect(px(1200), px(480), px(R - 1920), px(375)));
+        EXPECT_EQ(f.Command1->x(), px(R - 660));
         EXPECT_EQ(f.Label1->width(), px(W - 2170));
+        const int margin = f.Command7->x();
+        EXPECT_EQ(margin, px(60));
+        EXPECT_EQ(f.width() - 1 - f.Command2->geometry().right(), margin);
+        EXPECT_EQ(f.width() - 1 - f.Command1->geometry().right(), margin);
+        EXPECT_LT(f.Combo1->geometry().right(), f.Command2->x());
+        EXPECT_LT(f.Text2->geometry().right(), f.Command1->x());
         // The strip lies along the bottom edge, below the second row.
         EXPECT_EQ(f.Picture2->geometry().bottom(), f.height() - 1);
         EXPECT_EQ(f.Picture2->width(), f.width());

@@ -4,7 +4,7 @@
 #   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
 #       infrontstart | endsignal | traygone | session | scale | inputmethod | traynodock |
-#       traytakeover | xdies | descriptors | silentbus
+#       traytakeover | xdies | emptyenv | descriptors | silentbus
 # A case whose programs are not installed says why and exits 77 (skipped), as does a case that
 # needs the notification area watched in a build that does not watch it (KALNOR_TRAY_AREA, from
 # the build: x11 or inert).
@@ -31,7 +31,7 @@ esac
 work=$(mktemp -d -p /tmp kalnor-e2e.XXXXXX)
 pids=()
 cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+    end_own "${pids[@]}"
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -142,6 +142,17 @@ calculates() { # EXPRESSION RESULT
 
 active_window() { xdotool getactivewindow 2>/dev/null; }
 is_above() { [[ "$(xprop -id "$1" _NET_WM_STATE 2>/dev/null)" == *_NET_WM_STATE_ABOVE* ]]; }
+# The window manager stacks window A above window B (its list runs from the bottom up).
+stacked_above() { # A B
+    local list a b i=0 w
+    list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,/ /g')
+    for w in $list; do
+        i=$((i + 1))
+        [ $((w)) = $(($1)) ] && a=$i
+        [ $((w)) = $(($2)) ] && b=$i
+    done
+    [ -n "${a:-}" ] && [ -n "${b:-}" ] && [ "$a" -gt "$b" ]
+}
 
 # The options menu from the keyboard: Ctrl+M opens the menu, O the options, then the entry.
 toggle_option() { # NUMBER_OF_DOWN_KEYS
@@ -432,6 +443,23 @@ case_inputmethod() {
         fail "the box's menu: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 14"
 }
 
+# Started with an empty environment (no locale at all, as from a bare service or chroot): the
+# window's legacy title, which window lists without EWMH read, is as right as its EWMH one.
+case_emptyenv() {
+    env -i DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+        ASAN_OPTIONS="$ASAN_OPTIONS" "$work/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
+    pids+=($!)
+    local win legacy
+    # Found by its class: a garbled legacy title is found by no name.
+    wait_for '[ -n "$(xdotool search --onlyvisible --class kalnor)" ]' 30 || fail "no window"
+    win=$(xdotool search --onlyvisible --class kalnor | head -n1)
+    legacy=$(xprop -id "$win" WM_NAME)
+    [ "$legacy" = 'WM_NAME(COMPOUND_TEXT) = "数式電卓  【かるのる】"' ] ||
+        [ "$legacy" = 'WM_NAME(UTF8_STRING) = "数式電卓  【かるのる】"' ] ||
+        fail "the legacy title reads $legacy; the EWMH one $(xprop -id "$win" _NET_WM_NAME)"
+    calculates '1+2' 3
+}
+
 case $case_name in
 calculate)
     start_kalnor
@@ -539,6 +567,21 @@ infront)
     calculates '2*5' 10
     [ "$(visible_window "$caption")" = "$win" ] || fail "the window was made anew"
     [ "$(xdotool getwindowgeometry "$win" | grep Position)" = "$place" ] || fail "the window moved"
+    # In front again, the help window and the date dialog open in front of it, not under it.
+    toggle_option 0
+    wait_for "is_above $win" 10 || fail "not in front after the option was checked again"
+    xdotool key ctrl+m
+    sleep 0.3
+    xdotool key h
+    help=$(wait_window 'ヘルプ' 10)
+    wait_for "stacked_above $help $win" 10 ||
+        fail "the help window opened under the calculator: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    xdotool key Escape
+    wait_for '[ -z "$(visible_window ヘルプ)" ]' 10 || fail "Esc did not close the help window"
+    xdotool mousemove --window "$win" 15 43 click 1 # the date button
+    dialog=$(wait_window '日付計算' 15)
+    wait_for "stacked_above $dialog $win" 10 ||
+        fail "the date dialog opened under the calculator: $(xprop -root _NET_CLIENT_LIST_STACKING)"
     ;;
 infrontstart)
     # Saved in front: the window starts in front with the focus, and typing works at once.
@@ -639,6 +682,7 @@ session)
 traynodock) case_traynodock ;;
 traytakeover) case_traytakeover ;;
 xdies) case_xdies ;;
+emptyenv) case_emptyenv ;;
 scale)
     # Saved centred at scale 1 on this 1280x800 screen, started at scale 2: the whole window,
     # its frame included, lies on the screen.

@@ -11,6 +11,7 @@
 #include "platform/os/instancelock.h"
 #include "platform/os/instancelockbackend.h"
 #include "platform/os/places.h"
+#include "platform/os/twodigityear.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -58,6 +59,21 @@ QByteArray contents(const QString& path) {
 bool wholeContent(const QByteArray& data) {
     return data.size() == 256 * 1024 &&
            (data.count('a') == data.size() || data.count('b') == data.size());
+}
+
+// The two-digit years follow the user's own setting, changed while the program runs too.
+TEST(WinTwoDigitYear, FollowsTheUsersSetting) {
+    const int before = kalnor::platform::TwoDigitYearMax();
+    EXPECT_GE(before, 99);
+    EXPECT_LE(before, 9999);
+    if (!SetCalendarInfoW(LOCALE_USER_DEFAULT, CAL_GREGORIAN, CAL_ITWODIGITYEARMAX, L"2079"))
+        GTEST_SKIP() << "this system keeps no such setting (SetCalendarInfoW fails: Wine 8 has "
+                        "it as a stub and always answers 2049)";
+    const int changed = kalnor::platform::TwoDigitYearMax();
+    const std::wstring old = std::to_wstring(before);
+    SetCalendarInfoW(LOCALE_USER_DEFAULT, CAL_GREGORIAN, CAL_ITWODIGITYEARMAX, old.c_str());
+    EXPECT_EQ(changed, 2079);
+    EXPECT_EQ(kalnor::platform::TwoDigitYearMax(), before);
 }
 
 TEST(WinFiles, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
