@@ -13,6 +13,7 @@
 #include "platform/desktop/fonts.h"
 #include "platform/desktop/onscreen.h"
 #include "platform/desktop/pictures.h"
+#include "platform/desktop/wholetext.h"
 #include "platform/winapi/keyevents.h"
 
 #include <QAction>
@@ -203,6 +204,7 @@ void Form1::buildResultBox() {
     Text2 = new QLineEdit(QStringLiteral("0"), this);
     Text2->setAlignment(Qt::AlignRight);
     Text2->setFont(gothic12());
+    platform::ShowTextWhole(Text2); // a wide result in a smaller size, never in part
     Text2->setAccessibleName(QStringLiteral("計算結果"));
     platform::ExposeAsTextBox(Text2);
     Text2->setReadOnly(true);

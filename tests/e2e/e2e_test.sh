@@ -4,7 +4,7 @@
 #   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
 #       infrontstart | endsignal | traygone | session | scale | inputmethod | traynodock |
-#       traytakeover | xdies | emptyenv
+#       traytakeover | xdies | emptyenv | descriptors | silentbus
 # A case whose programs are not installed says why and exits 77 (skipped), as does a case that
 # needs the notification area watched in a build that does not watch it (KALNOR_TRAY_AREA, from
 # the build: x11 or inert).
@@ -264,6 +264,61 @@ case_noruntime() {
     [ ! -e "$run_dir/kalnor.lock" ] || fail "a lock in the runtime folder"
     start_kalnor
     wait_window '^kalnor$' >/dev/null
+}
+
+# Too few file descriptors for the program's run: the start is refused with the notice, before
+# a window shows (at 10 to 16 the window came up and the first Enter aborted inside GLib). With a
+# low soft limit under a higher hard one the program raises it, and calculates.
+case_descriptors() {
+    local n status
+    for n in 10 16; do
+        status=0
+        (ulimit -n "$n" && exec timeout 10 "$work/bin/kalnor") 2>"$work/refused.err" || status=$?
+        [ "$status" = 1 ] || fail "with $n descriptors: exit status $status, not 1"
+        grep -q 'ファイル記述子が足りない' "$work/refused.err" ||
+            fail "with $n descriptors: no notice: $(cat "$work/refused.err")"
+    done
+    [ -z "$(visible_window "$caption")" ] || fail "a window showed"
+    (ulimit -Sn 12 && exec "$work/bin/kalnor") >>"$work/kalnor.log" 2>&1 &
+    last_pid=$!
+    pids+=("$last_pid")
+    win=$(wait_window "$caption")
+    focus "$win"
+    calculates '1+2' 3
+    calculates '6*7' 42
+    kill -0 "$last_pid" || fail "the program ended"
+}
+
+# A session bus that takes the connection and never answers (Qt's accessibility bridge waited
+# 267 s on it): asked once, briefly, and left out; the program starts, says so, and calculates.
+# SIGTERM while it asks ends the program with the settings written, as it does later.
+case_silentbus() {
+    python3 -c '
+import os, socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind(sys.argv[1])
+s.listen(16)
+held = []
+while True:
+    held.append(s.accept()[0])  # taken, never answered
+' "$work/silentbus" &
+    pids+=($!)
+    wait_for "[ -S '$work/silentbus' ]" 10 || fail "the fake bus did not start"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/silentbus
+    start_kalnor
+    sleep 0.5
+    kill -s TERM "$last_pid"
+    wait_for "! kill -0 $last_pid" 10 || fail "still running 10 s after SIGTERM at the start"
+    status=0
+    wait "$last_pid" || status=$?
+    [ "$status" = 0 ] || fail "SIGTERM at the start: exit status $status"
+    [ -e "$work/bin/kalnor.ini" ] || fail "SIGTERM at the start: the settings were not written"
+    start_kalnor
+    win=$(wait_window "$caption" 15)
+    grep -q 'セッションバス (D-Bus) が応答しない' "$work/kalnor.log" ||
+        fail "no notice of the silent bus: $(cat "$work/kalnor.log")"
+    focus "$win"
+    calculates '1+2' 3
 }
 
 # An installed copy (beside share/kalnor/kalnor.html), run as root and then as an ordinary
@@ -554,7 +609,27 @@ endsignal)
         grep -q "mnu24     =$expected" "$work/bin/kalnor.ini" ||
             fail "SIG$signal: the settings file does not hold mnu24=$expected"
     done
+    # Ctrl+C in the terminal it was started from (SIGINT) ends it as SIGTERM does: a move made
+    # just before, while the window has not rested yet, is written.
+    # (Started as from a terminal's prompt: a script's job in the background has SIGINT ignored,
+    # which the program leaves so.)
+    ini_file False False False False False >"$work/bin/kalnor.ini"
+    (trap - INT && exec "$work/bin/kalnor") >>"$work/kalnor.log" 2>&1 &
+    last_pid=$!
+    pids+=("$last_pid")
+    win=$(wait_window "$caption")
+    xdotool windowmove --sync "$win" 400 300
+    kill -s INT "$last_pid"
+    wait_for "! kill -0 $last_pid" 1 || fail "still running a second after SIGINT"
+    status=0
+    wait "$last_pid" || status=$?
+    [ "$status" = 0 ] || fail "SIGINT: exit status $status"
+    left=$(sed -n 's/^Left      =\([0-9]*\).*/\1/p' "$work/bin/kalnor.ini")
+    [ -n "$left" ] && [ "$left" != 3000 ] ||
+        fail "SIGINT: the move was not written: $(tr '\r\n' '  ' <"$work/bin/kalnor.ini")"
     ;;
+descriptors) case_descriptors ;;
+silentbus) case_silentbus ;;
 traygone)
     # Hidden in the notification area when the area goes away: the window comes back.
     start_trayer

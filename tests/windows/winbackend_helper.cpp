@@ -1,6 +1,7 @@
 // A process the Windows backend tests kill at a moment of their choosing:
 //   winbackend_helper write FILE   replaces FILE whole, again and again, with two contents
-//   winbackend_helper lock         claims the single-instance lock and holds it
+//   winbackend_helper lock         claims the single-instance lock and holds it (runs on
+//                                  unless another copy runs, as the program does)
 // It says "ready" on stdout once it is at work.
 #include "platform/os/files.h"
 #include "platform/os/instancelock.h"
@@ -25,8 +26,9 @@ int main(int argc, char** argv) {
             kalnor::platform::ReplaceWhole(target, i % 2 ? a : b);
     }
     if (args.size() == 2 && args[1] == QLatin1String("lock")) {
+        // As the program does: it runs unless another copy does (also without any lock).
         kalnor::platform::InstanceLock lock;
-        if (lock.claim() != kalnor::platform::InstanceLock::Claim::Held)
+        if (lock.claim() == kalnor::platform::InstanceLock::Claim::OtherCopy)
             return 2;
         std::puts("ready");
         std::fflush(stdout);

@@ -1,8 +1,9 @@
 // The Windows backends: the settings file replaced whole or not at all even when its writer is
 // killed, a read-only file left alone, leftover temporaries removed, the settings place of a
 // portable and an installed copy, paths the ANSI code page cannot spell, the single-instance lock
-// that no killed copy can jam and that only one of many copies started at once takes, only small
-// regular files read, and the date watch woken by the system's clock and resume broadcasts.
+// that no killed copy can jam, that only one of many copies started at once takes and that no
+// state of the files switches off (the session's mutex), only small regular files read, and the
+// date watch woken by the system's clock and resume broadcasts.
 #include "calculator/settings.h"
 #include "calculator/settingsplace.h"
 #include "platform/os/datewatch.h"
@@ -274,37 +275,76 @@ TEST_F(WinLock, WhatTheFileHoldsDoesNotMatter) {
     }
 }
 
+// Copies started at once, each as a helper that runs unless another copy does: how many ran, and
+// how many ended as second copies (status 2).
+struct Starts {
+    int running = 0, refused = 0;
+};
+
+Starts startAtOnce(int copies) {
+    std::vector<std::unique_ptr<QProcess>> started;
+    for (int i = 0; i < copies; ++i) {
+        started.push_back(std::make_unique<QProcess>());
+        started.back()->start(helper(), {QStringLiteral("lock")});
+    }
+    Starts starts;
+    for (auto& c : started) {
+        EXPECT_TRUE(c->waitForStarted(10000));
+        // A running copy says "ready" and stays; the others end with 2 (another copy runs).
+        QByteArray said;
+        QDeadlineTimer limit(20000);
+        while (c->state() != QProcess::NotRunning && !said.startsWith("ready") &&
+               !limit.hasExpired()) {
+            c->waitForReadyRead(100);
+            said += c->readAllStandardOutput();
+        }
+        if (said.startsWith("ready"))
+            ++starts.running;
+        else if (c->state() == QProcess::NotRunning && c->exitCode() == 2)
+            ++starts.refused;
+    }
+    for (auto& c : started) {
+        c->kill();
+        c->waitForFinished(10000);
+    }
+    return starts;
+}
+
 // Many copies started at once: exactly one holds the lock.
 TEST_F(WinLock, OfCopiesStartedAtOnceExactlyOneRuns) {
     for (int round = 0; round < 3; ++round) {
-        std::vector<std::unique_ptr<QProcess>> copies;
-        for (int i = 0; i < 6; ++i) {
-            copies.push_back(std::make_unique<QProcess>());
-            copies.back()->start(helper(), {QStringLiteral("lock")});
-        }
-        int running = 0, refused = 0;
-        for (auto& c : copies) {
-            ASSERT_TRUE(c->waitForStarted(10000));
-            // The holder says "ready" and stays; the others end with 2 (another copy runs).
-            QByteArray said;
-            QDeadlineTimer limit(20000);
-            while (c->state() != QProcess::NotRunning && !said.startsWith("ready") &&
-                   !limit.hasExpired()) {
-                c->waitForReadyRead(100);
-                said += c->readAllStandardOutput();
-            }
-            if (said.startsWith("ready"))
-                ++running;
-            else if (c->state() == QProcess::NotRunning && c->exitCode() == 2)
-                ++refused;
-        }
-        EXPECT_EQ(running, 1) << "round " << round;
-        EXPECT_EQ(refused, 5) << "round " << round;
-        for (auto& c : copies) {
-            c->kill();
-            c->waitForFinished(10000);
-        }
+        const Starts starts = startAtOnce(6);
+        EXPECT_EQ(starts.running, 1) << "round " << round;
+        EXPECT_EQ(starts.refused, 5) << "round " << round;
     }
+}
+
+// No state of the files switches single instance off: with a folder at the lock file's place,
+// or a file at the lock folder's, the session's own mutex still lets one copy of five run (five
+// ran, and the notice went to a stderr nobody sees).
+TEST_F(WinLock, NoStateOfTheFilesLetsASecondCopyRun) {
+    // A folder where the lock file goes.
+    ASSERT_TRUE(QDir().mkpath(lockPath()));
+    const Starts afterFolder = startAtOnce(5);
+    EXPECT_EQ(afterFolder.running, 1);
+    EXPECT_EQ(afterFolder.refused, 4);
+    ASSERT_TRUE(QDir().rmdir(lockPath()));
+    // A file where the lock folder goes.
+    ASSERT_TRUE(QDir(folder_).removeRecursively());
+    {
+        QFile blocker(folder_);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(kalnor::platform::MakeLockBackend()->candidateFolders().isEmpty());
+    const Starts afterFile = startAtOnce(5);
+    EXPECT_EQ(afterFile.running, 1);
+    EXPECT_EQ(afterFile.refused, 4);
+    ASSERT_TRUE(QFile::remove(folder_));
+    ASSERT_TRUE(QDir().mkpath(folder_));
+    // The mutex goes with the copy holding it: the next start runs, and holds the file too.
+    InstanceLock next;
+    EXPECT_EQ(next.claim(), Claim::Held);
+    EXPECT_EQ(QDir::fromNativeSeparators(next.lockFilePath()), lockPath());
 }
 
 TEST(WinFiles, OnlyASmallRegularFileIsRead) {

@@ -1,5 +1,7 @@
 #include "platform/os/processsetup.h"
 
+#include "platform/os/posix/processsetupposix.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +65,7 @@ void WriteTextInUtf8() {
 } // namespace
 
 void PrepareProcess() {
+    PreparePosixProcess();
     PreferX11OnWayland();
     PaintWithoutSharedMemory();
     WriteTextInUtf8();
