@@ -1,6 +1,7 @@
 ; The Windows installer of kalnor (NSIS 3, Unicode, in Japanese). Built by scripts/windows-package,
 ; which defines VERSION, STAGE (the portable folder), FILES and UNFILES (what to install and to
-; remove, one line per file) and OUTFILE.
+; remove, one line per file), OUTFILE, SIGN (the command that signs a program in place, when a
+; certificate is given) and UNINSTALLER_COPY (where a copy of the signed uninstaller goes).
 ;   setup.exe [/S] [/AllUsers | /CurrentUser] [/D=folder]
 ;   uninstall.exe [/S]
 ; A 64-bit installer for the 64-bit program (it also runs where only 64-bit Wine is).
@@ -26,6 +27,8 @@ ManifestDPIAware true
 
 Name "kalnor ${VERSION}"
 OutFile "${OUTFILE}"
+!uninstfinalize '"${SIGN}" "%1" && cp "%1" "${UNINSTALLER_COPY}"' = 0
+!finalize '"${SIGN}" "%1"' = 0
 BrandingText "kalnor ${VERSION}"
 
 !define MUI_ICON "${STAGE}\..\kalnor.ico"
