@@ -37,7 +37,7 @@ BrandingText "kalnor ${VERSION}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\kalnor.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "kalnor を起動する"
 
-!insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
+!insertmacro MUI_PAGE_LICENSE "${STAGE}\..\license-page.txt"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
@@ -98,10 +98,6 @@ SectionEnd
 Section "Uninstall"
   !include "${UNFILES}"
   Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR\plugins\platforms"
-  RMDir "$INSTDIR\plugins\styles"
-  RMDir "$INSTDIR\plugins"
-  RMDir "$INSTDIR\translations"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\kalnor.lnk"
   DeleteRegValue SHCTX "${RUN_KEY}" "kalnor"
