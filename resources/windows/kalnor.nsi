@@ -21,6 +21,8 @@ ManifestDPIAware true
 !define MULTIUSER_INSTALLMODE_INSTDIR "kalnor"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
+; After each choice of mode, which sets the mode's default folder.
+!define MULTIUSER_INSTALLMODE_FUNCTION KeepFolderGiven
 !include MultiUser.nsh
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -54,8 +56,19 @@ VIAddVersionKey /LANG=${LANG_JAPANESE} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "kalnor developers"
 
+; The folder /D= names (NSIS puts it into $INSTDIR before .onInit), which no mode's default or
+; earlier installation replaces.
+Var FolderGiven
+
 Function .onInit
+  StrCpy $FolderGiven $INSTDIR
   !insertmacro MULTIUSER_INIT
+FunctionEnd
+
+Function KeepFolderGiven
+  ${If} $FolderGiven != ""
+    StrCpy $INSTDIR $FolderGiven
+  ${EndIf}
 FunctionEnd
 
 Function un.onInit

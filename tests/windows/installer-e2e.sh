@@ -1,0 +1,82 @@
+# The installer and the uninstaller end to end: sourced by e2e.sh after the portable folder's
+# part, in its Wine prefix ($WINEPREFIX, $c, $user), on its display, with its check, await,
+# main_window, close_window, running and lines_ok.
+#   the installer silently for this user: the installed copy keeps its settings under
+#   %APPDATA%, the silent uninstaller removes the program and leaves the settings;
+#   every switch the README gives, in every combination of /AllUsers and /CurrentUser with
+#   /D= (none, C:\kalnor2, a folder with Japanese characters and a space).
+hkcu='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion'
+hklm='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion'
+user_links=$c/users/$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
+all_links=$c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+per_user_dir="C:\\users\\$user\\AppData\\Local\\Programs\\kalnor"
+all_users_dir='C:\Program Files\kalnor'
+
+# A string value as UTF-8 (wine reg prints only the ANSI code page); fails when there is none.
+regval() { # regval KEY NAME
+  rm -f "$work/export.reg"
+  LANG=C.UTF-8 wine regedit /E "Z:${work//\//\\}\\export.reg" "$1" >/dev/null 2>&1
+  [ -f "$work/export.reg" ] || return 1
+  iconv -f UTF-16LE -t UTF-8 "$work/export.reg" | tr -d '\r' |
+    sed -n "s/^\"$2\"=\"\\(.*\\)\"$/\\1/p" | sed 's/\\\(.\)/\1/g' | grep .
+}
+unix_path() { LANG=C.UTF-8 winepath -u "$1" 2>/dev/null | sed 's|/$||'; }
+# The installer started from cmd as a user types it: /D= takes the rest of the line, spaces and
+# all, and must not be quoted (which wine does to an argument with a space).
+cp "$setup" "$c/kalnor-setup.exe"
+run_setup() { LANG=C.UTF-8 wine cmd /c "C:\\kalnor-setup.exe $*" >/dev/null 2>&1; }
+# The uninstaller as the programs list starts it (QuietUninstallString), waited for: it goes on
+# from a copy of itself in %TEMP% and the first process returns at once.
+registered_uninstall() { # registered_uninstall HIVE
+  local line exe
+  line=$(regval "$1\\Uninstall\\kalnor" QuietUninstallString) || return 1
+  exe=${line#\"}
+  exe=${exe%%\"*}
+  # shellcheck disable=SC2086 # the switches after the quoted program
+  LANG=C.UTF-8 wine "$exe" ${line:${#exe}+2} >/dev/null 2>&1
+  await "! regval '$1\\Uninstall\\kalnor' InstallLocation >/dev/null" 60
+}
+
+wine "$setup" /S >/dev/null 2>&1
+installed=$(find "$c/users/$user" -path '*/Programs/kalnor/kalnor.exe' -print -quit 2>/dev/null)
+check "the installer installs silently for this user" test -n "$installed"
+instdir=$(dirname "$installed")
+check "the installer writes the uninstaller and the Start-menu entry" \
+  bash -c '[ -f "$0/uninstall.exe" ] && find "$1" -iname kalnor.lnk | grep -q .' "$instdir" "$c/users/$user"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kalnor'
+check "the installer lists the program in the programs list" \
+  bash -c 'wine reg query "$0" /v UninstallString 2>/dev/null | grep -q uninstall.exe' "$key"
+(cd "$instdir" && wine kalnor.exe >/dev/null 2>&1 &)
+check "the installed copy starts" await '[ -n "$(main_window)" ]' 60
+close_window "$(main_window)"
+check "closing ends the installed copy" await '! running && [ -z "$(main_window)" ]' 30
+timeout 60 wineserver -w
+check "the installed copy keeps its settings under %APPDATA%" lines_ok "$appdata/kalnor.ini"
+check "the installed copy wrote nothing beside itself" test ! -e "$instdir/kalnor.ini"
+
+wine "$instdir/uninstall.exe" /S >/dev/null 2>&1
+check "the silent uninstaller removes the program" await '[ ! -e "$instdir" ]' 60
+check "the uninstaller removes the Start-menu entry" \
+  bash -c '! find "$0" -iname kalnor.lnk | grep -q .' "$c/users/$user"
+check "the uninstaller leaves the user's settings" test -f "$appdata/kalnor.ini"
+check "the uninstaller leaves the programs list" bash -c '! wine reg query "$0" >/dev/null 2>&1' "$key"
+
+
+# Every switch combination, each installed and removed again.
+for mode in "" /CurrentUser /AllUsers; do
+  for dir in "" 'C:\kalnor2' 'C:\ツール\かるのる 2'; do
+    hive=$hkcu links=$user_links expected=${dir:-$per_user_dir}
+    if [ "$mode" = /AllUsers ]; then hive=$hklm links=$all_links expected=${dir:-$all_users_dir}; fi
+    what="setup.exe /S${mode:+ $mode}${dir:+ /D=$dir}"
+    run_setup /S $mode ${dir:+"/D=$dir"}
+    folder=$(unix_path "$expected")
+    check "$what installs into $expected" test -f "$folder/kalnor.exe" -a -f "$folder/uninstall.exe"
+    check "$what registers that folder in its programs list" \
+      test "$(regval "$hive\\Uninstall\\kalnor" InstallLocation)" = "$expected"
+    check "$what makes its Start-menu entry" test -f "$links/kalnor.lnk"
+    registered_uninstall "$hive"
+    check "$what: its uninstaller removes it again" \
+      bash -c '[ ! -e "$0" ] && [ ! -e "$1/kalnor.lnk" ]' "$folder" "$links"
+    timeout 60 wineserver -w
+  done
+done
