@@ -2,7 +2,7 @@
 ; which defines VERSION, STAGE (the portable folder), FILES and UNFILES (what to install and to
 ; remove, one line per file), OUTFILE, SIGN (the command that signs a program in place, when a
 ; certificate is given) and UNINSTALLER_COPY (where a copy of the signed uninstaller goes).
-;   setup.exe [/S] [/AllUsers | /CurrentUser] [/D=folder]
+;   setup.exe [/S] [/AllUsers | /CurrentUser] [/KeepOther] [/D=folder]
 ;   uninstall.exe [/S]
 ; A 64-bit installer for the 64-bit program (it also runs where only 64-bit Wine is).
 Target amd64-unicode
@@ -13,19 +13,13 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\kalnor"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 
-!define MULTIUSER_EXECUTIONLEVEL Highest
-!define MULTIUSER_MUI
-!define MULTIUSER_INSTALLMODE_COMMANDLINE
-!define MULTIUSER_INSTALLMODE_DEFAULT_CURRENTUSER
-!define MULTIUSER_USE_PROGRAMFILES64
-!define MULTIUSER_INSTALLMODE_INSTDIR "kalnor"
-!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${UNINSTALL_KEY}"
-!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
-; After each choice of mode, which sets the mode's default folder.
-!define MULTIUSER_INSTALLMODE_FUNCTION KeepFolderGiven
-!include MultiUser.nsh
+; Requested as before: an administrator runs it elevated and may choose either mode.
+RequestExecutionLevel highest
+
 !include MUI2.nsh
 !include LogicLib.nsh
+!include FileFunc.nsh
+!include nsDialogs.nsh
 
 Name "kalnor ${VERSION}"
 OutFile "${OUTFILE}"
@@ -40,7 +34,7 @@ BrandingText "kalnor ${VERSION}"
 !define MUI_FINISHPAGE_RUN_TEXT "kalnor を起動する"
 
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\..\license-page.txt"
-!insertmacro MULTIUSER_PAGE_INSTALLMODE
+Page custom ModePage ModePageLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -56,27 +50,193 @@ VIAddVersionKey /LANG=${LANG_JAPANESE} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "kalnor developers"
 
+; An installation is for all users (HKLM, Program Files, the all-users Start menu) or for this
+; user (HKCU, %LOCALAPPDATA%\Programs): $Mode, with SHCTX and the shell folders set to match.
+Var Mode
+Var Admin ; 1 when this process may write for all users
+Var Params
 ; The folder /D= names (NSIS puts it into $INSTDIR before .onInit), which no mode's default or
 ; earlier installation replaces.
 Var FolderGiven
+Var ModeGiven ; 1 when /AllUsers or /CurrentUser chose the mode
+Var ModePage.AllUsers
+; The other mode's installation, when there is one.
+Var OtherMode
+Var OtherDir
 
-Function .onInit
-  StrCpy $FolderGiven $INSTDIR
-  !insertmacro MULTIUSER_INIT
+!macro ModeFunctions UN
+Function ${UN}UseAllUsers
+  StrCpy $Mode AllUsers
+  SetShellVarContext all
 FunctionEnd
 
-Function KeepFolderGiven
+Function ${UN}UseCurrentUser
+  StrCpy $Mode CurrentUser
+  SetShellVarContext current
+FunctionEnd
+
+Function ${UN}CheckAdmin
+  System::Call 'shell32::IsUserAnAdmin() i .r0'
+  StrCpy $Admin 0
+  ${If} $0 <> 0
+    StrCpy $Admin 1
+  ${EndIf}
+FunctionEnd
+
+!macroend
+!insertmacro ModeFunctions ""
+!insertmacro ModeFunctions "un."
+
+; Whether a switch is on the command line (the error flag clear when it is).
+!macro HasSwitch UN SWITCH
+  ClearErrors
+  ${${UN}GetOptions} $Params "${SWITCH}" $0
+!macroend
+
+; The mode's default folder, or its earlier installation's, or the one /D= named.
+Function ChooseFolder
+  ${If} $Mode == AllUsers
+    StrCpy $INSTDIR "$PROGRAMFILES64\kalnor"
+  ${Else}
+    GetKnownFolderPath $INSTDIR {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB} ; FOLDERID_UserProgramFiles
+    ${If} $INSTDIR == ""
+      StrCpy $INSTDIR "$LOCALAPPDATA\Programs"
+    ${EndIf}
+    StrCpy $INSTDIR "$INSTDIR\kalnor"
+  ${EndIf}
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    StrCpy $INSTDIR $0
+  ${EndIf}
   ${If} $FolderGiven != ""
     StrCpy $INSTDIR $FolderGiven
   ${EndIf}
 FunctionEnd
 
-Function un.onInit
-  !insertmacro MULTIUSER_UNINIT
+; The mode: /AllUsers or /CurrentUser, else the mode of the one earlier installation there is,
+; else this user.
+Function .onInit
+  StrCpy $FolderGiven $INSTDIR
+  ${GetParameters} $Params
+  Call CheckAdmin
+  StrCpy $ModeGiven 1
+  Call UseCurrentUser
+  !insertmacro HasSwitch "" "/AllUsers"
+  ${IfNot} ${Errors}
+    ${If} $Admin != 1
+      MessageBox MB_ICONSTOP "すべてのユーザー用にインストールするには、管理者の権限が必要です。" /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    Call UseAllUsers
+  ${Else}
+    !insertmacro HasSwitch "" "/CurrentUser"
+    ${If} ${Errors}
+      StrCpy $ModeGiven 0
+      ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+      ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+      ${If} $0 == ""
+      ${AndIf} $1 != ""
+      ${AndIf} $Admin == 1
+        Call UseAllUsers
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Call ChooseFolder
+FunctionEnd
+
+; Only an administrator chooses (a user installs for this user); not when a switch chose.
+Function ModePage
+  ${If} $Admin != 1
+  ${OrIf} $ModeGiven == 1
+    Abort
+  ${EndIf}
+  !insertmacro MUI_HEADER_TEXT "インストールの種類" "kalnor を使うユーザーを選んでください。"
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateLabel} 0 0 100% 24u "kalnor をこのユーザーだけが使うか、このコンピューターのすべてのユーザーが使うかを選んでください。"
+  Pop $0
+  ${NSD_CreateRadioButton} 10u 32u -10u 12u "このユーザーだけ"
+  Pop $1
+  ${NSD_CreateRadioButton} 10u 50u -10u 12u "このコンピューターのすべてのユーザー"
+  Pop $ModePage.AllUsers
+  ${If} $Mode == AllUsers
+    ${NSD_Check} $ModePage.AllUsers
+  ${Else}
+    ${NSD_Check} $1
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function ModePageLeave
+  ${NSD_GetState} $ModePage.AllUsers $0
+  ${If} $0 == ${BST_CHECKED}
+    Call UseAllUsers
+  ${Else}
+    Call UseCurrentUser
+  ${EndIf}
+  Call ChooseFolder
+FunctionEnd
+
+; A copy of the other mode (a programs-list entry of its own) is removed first, so that the
+; programs list and the Start menu hold one kalnor: asked when interactive, silently unless
+; /KeepOther. Its own uninstaller removes it, run from a copy so that it can remove itself,
+; with its mode said (older uninstallers did not find it themselves).
+Function RemoveOther
+  ${If} $Mode == AllUsers
+    StrCpy $OtherMode CurrentUser
+  ${Else}
+    StrCpy $OtherMode AllUsers
+  ${EndIf}
+  ReadRegStr $OtherDir SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $OtherMode == AllUsers
+    ReadRegStr $OtherDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    StrCpy $1 "すべてのユーザー用"
+    StrCpy $2 "このユーザー用"
+  ${Else}
+    ReadRegStr $OtherDir HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    StrCpy $1 "このユーザー用"
+    StrCpy $2 "すべてのユーザー用"
+  ${EndIf}
+  ${If} $OtherDir == ""
+    Return
+  ${EndIf}
+  !insertmacro HasSwitch "" "/KeepOther"
+  ${IfNot} ${Errors}
+    DetailPrint "$1の kalnor ($OtherDir) はそのままにします (/KeepOther)。"
+    Return
+  ${EndIf}
+  MessageBox MB_YESNOCANCEL|MB_ICONQUESTION "$1の kalnor が $OtherDir にインストールされています。$\r$\n$\r$\nそれを削除してから、$2にインストールしますか? (設定はそのまま残ります)$\r$\n$\r$\n[いいえ] を選ぶと両方が残り、プログラムの一覧とスタートメニューに kalnor が二つ並びます。" /SD IDYES IDYES remove IDNO keep
+  SetErrorLevel 1
+  Quit
+  keep:
+    Return
+  remove:
+  DetailPrint "$1の kalnor ($OtherDir) を削除しています..."
+  ${If} ${FileExists} "$OtherDir\uninstall.exe"
+    InitPluginsDir
+    CopyFiles /SILENT "$OtherDir\uninstall.exe" "$PLUGINSDIR\uninstall-other.exe"
+    ClearErrors
+    ExecWait '"$PLUGINSDIR\uninstall-other.exe" /S /$OtherMode _?=$OtherDir' $0
+    ${If} ${Errors}
+    ${OrIf} $0 <> 0
+      MessageBox MB_ICONSTOP "$1の kalnor ($OtherDir) を削除できませんでした。" /SD IDOK
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${Else}
+    ; Only its entries are left: they go.
+    ${If} $OtherMode == AllUsers
+      DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${Else}
+      DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ${EndIf}
+  ${EndIf}
 FunctionEnd
 
 Section "kalnor (必須)" SecProgram
   SectionIn RO
+  Call RemoveOther
   SetOutPath "$INSTDIR"
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -86,8 +246,8 @@ Section "kalnor (必須)" SecProgram
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\kalnor.exe"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "kalnor developers"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
@@ -107,12 +267,106 @@ SectionEnd
   !insertmacro MUI_DESCRIPTION_TEXT ${SecAutostart} "Windows にサインインしたときに kalnor を起動します。常駐させるときに選んでください。"
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
-; Every file the installer wrote goes; the user's settings (%APPDATA%\kalnor) stay.
+; The uninstaller removes the installation it belongs to, however it is started: the one whose
+; programs-list entry names its own folder ($INSTDIR, from _?= or where it was started), in
+; HKLM for all users or in HKCU for this user. A folder no entry names (its entry already gone)
+; takes the mode /AllUsers or /CurrentUser says, this user's by default, and its entries stay.
+; A folder as Windows names it in full (no 8.3 names), for comparing two folders: the path on
+; the stack is replaced; one that does not exist stays as it is.
+Function un.LongPath
+  Exch $0
+  Push $1
+  Push $2
+  System::Call 'kernel32::GetLongPathNameW(w r0, w .r1, i ${NSIS_MAX_STRLEN}) i .r2'
+  ${If} $2 <> 0
+    StrCpy $0 $1
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The InstallLocation a mode's programs-list entry names, in full ("" when there is none).
+Function un.RegisteredIn
+  Exch $0
+  ${If} $0 == AllUsers
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${Else}
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${EndIf}
+  ${If} $0 != ""
+    Push $0
+    Call un.LongPath
+    Pop $0
+  ${EndIf}
+  Exch $0
+FunctionEnd
+
+Var Registered
+
+Function un.onInit
+  ${GetParameters} $Params
+  Call un.CheckAdmin
+  Push $INSTDIR
+  Call un.LongPath
+  Pop $3
+  Push AllUsers
+  Call un.RegisteredIn
+  Pop $4
+  Push CurrentUser
+  Call un.RegisteredIn
+  Pop $5
+  StrCpy $Registered 1
+  !insertmacro HasSwitch un. "/CurrentUser"
+  ${If} $4 == $3
+  ${AndIf} $5 == $3
+  ${AndIfNot} ${Errors}
+    Call un.UseCurrentUser ; both entries name this folder: as the switch says
+  ${ElseIf} $4 == $3
+    Call un.UseAllUsers
+  ${ElseIf} $5 == $3
+    Call un.UseCurrentUser
+  ${Else}
+    StrCpy $Registered 0
+    Call un.UseCurrentUser
+    !insertmacro HasSwitch un. "/AllUsers"
+    ${IfNot} ${Errors}
+      Call un.UseAllUsers
+    ${EndIf}
+  ${EndIf}
+  ${If} $Mode == AllUsers
+  ${AndIf} $Admin != 1
+    MessageBox MB_ICONSTOP "すべてのユーザー用の kalnor を削除するには、管理者の権限が必要です。" /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; Every file the installer wrote goes, and every entry of this installation: its programs-list
+; entry, its Start-menu entry, its Run value (only one that starts this folder's kalnor.exe).
+; The user's settings (%APPDATA%\kalnor) stay.
 Section "Uninstall"
   !include "${UNFILES}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  Delete "$SMPROGRAMS\kalnor.lnk"
-  DeleteRegValue SHCTX "${RUN_KEY}" "kalnor"
-  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $Registered == 1
+  ${OrIf} $0 == ""
+    Delete "$SMPROGRAMS\kalnor.lnk"
+  ${EndIf}
+  ${If} $Registered == 1
+    DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ${EndIf}
+  ReadRegStr $0 SHCTX "${RUN_KEY}" "kalnor"
+  StrCpy $1 $0 1
+  ${If} $1 == '"'
+    StrCpy $0 $0 -1 1
+  ${EndIf}
+  ${GetParent} $0 $0
+  Push $0
+  Call un.LongPath
+  Pop $0
+  ${If} $0 == $3
+    DeleteRegValue SHCTX "${RUN_KEY}" "kalnor"
+  ${EndIf}
 SectionEnd

@@ -4,7 +4,10 @@
 #   the installer silently for this user: the installed copy keeps its settings under
 #   %APPDATA%, the silent uninstaller removes the program and leaves the settings;
 #   every switch the README gives, in every combination of /AllUsers and /CurrentUser with
-#   /D= (none, C:\kalnor2, a folder with Japanese characters and a space).
+#   /D= (none, C:\kalnor2, a folder with Japanese characters and a space);
+#   a copy for all users and one for this user side by side: each uninstaller, started by its
+#   own path, removes its own installation and leaves the other's; an install in one mode
+#   removes the other mode's copy.
 hkcu='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion'
 hklm='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion'
 user_links=$c/users/$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
@@ -80,3 +83,60 @@ for mode in "" /CurrentUser /AllUsers; do
     timeout 60 wineserver -w
   done
 done
+
+# A copy for all users and one for this user side by side: everything each installation wrote
+# (its files, its programs-list entry, its Start-menu entry, its Run value).
+autostart() { # autostart HIVE FOLDER: the Run value "start with Windows" writes
+  LANG=C.UTF-8 wine reg add "$1\\Run" /v kalnor /d "\"$2\\kalnor.exe\"" /f >/dev/null 2>&1
+}
+whole() { # whole HIVE FOLDER LINKS
+  local folder
+  folder=$(unix_path "$2")
+  [ -f "$folder/kalnor.exe" ] && [ -f "$folder/uninstall.exe" ] && [ -f "$3/kalnor.lnk" ] &&
+    [ "$(regval "$1\\Uninstall\\kalnor" InstallLocation)" = "$2" ] &&
+    [ "$(regval "$1\\Run" kalnor)" = "\"$2\\kalnor.exe\"" ]
+}
+gone() { # gone HIVE FOLDER LINKS
+  [ ! -e "$(unix_path "$2")" ] && [ ! -e "$3/kalnor.lnk" ] &&
+    ! regval "$1\\Uninstall\\kalnor" InstallLocation >/dev/null &&
+    ! regval "$1\\Run" kalnor >/dev/null
+}
+all_users=("$hklm" "$all_users_dir" "$all_links")
+this_user=("$hkcu" "$per_user_dir" "$user_links")
+both() {
+  run_setup /S /AllUsers
+  run_setup /S /CurrentUser /KeepOther
+  autostart "$hklm" "$all_users_dir"
+  autostart "$hkcu" "$per_user_dir"
+  whole "${all_users[@]}" && whole "${this_user[@]}"
+}
+declare -A called=([all_users]="the copy for all users" [this_user]="this user's copy")
+for own in all_users this_user; do
+  other=this_user
+  [ "$own" = this_user ] && other=all_users
+  declare -n mine=$own theirs=$other
+  check "both copies installed (/KeepOther), each with its Run value" both
+  LANG=C.UTF-8 wine "$(unix_path "${mine[1]}")/uninstall.exe" /S >/dev/null 2>&1
+  check "uninstall.exe /S of ${called[$own]}, started by its path, removes all it wrote" \
+    await "gone ${mine[*]@Q}" 60
+  check "... and leaves ${called[$other]} whole" whole "${theirs[@]}"
+  LANG=C.UTF-8 wine "$(unix_path "${theirs[1]}")/uninstall.exe" /S >/dev/null 2>&1
+  await "gone ${theirs[*]@Q}" 60
+  unset -n mine theirs
+  timeout 60 wineserver -w
+done
+
+# An install in one mode removes the other mode's copy, silently (and says so interactively).
+run_setup /S /CurrentUser
+autostart "$hkcu" "$per_user_dir"
+run_setup /S /AllUsers
+check "setup.exe /S /AllUsers removes this user's copy" gone "${this_user[@]}"
+autostart "$hklm" "$all_users_dir"
+check "... and installs for all users" whole "${all_users[@]}"
+run_setup /S /CurrentUser
+check "setup.exe /S /CurrentUser removes the copy for all users" gone "${all_users[@]}"
+autostart "$hkcu" "$per_user_dir"
+check "... and installs for this user" whole "${this_user[@]}"
+LANG=C.UTF-8 wine "$(unix_path "$per_user_dir")/uninstall.exe" /S >/dev/null 2>&1
+await "gone ${this_user[*]@Q}" 60
+timeout 60 wineserver -w
