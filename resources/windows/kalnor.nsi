@@ -1,7 +1,9 @@
 ; The Windows installer of kalnor (NSIS 3, Unicode, in Japanese). Built by scripts/windows-package,
-; which defines VERSION, STAGE (the portable folder), FILES and UNFILES (what to install and to
-; remove, one line per file), OUTFILE, SIGN (the command that signs a program in place, when a
-; certificate is given) and UNINSTALLER_COPY (where a copy of the signed uninstaller goes).
+; which defines VERSION, STAGE (the portable folder), FILES, UNFILES and UNFOLDERS (what to
+; install, and the files and folders to remove, one line each), ENDKALNOR (the helper that ends a
+; running kalnor: platform/os/win/endkalnor.cpp), OUTFILE, SIGN (the command that signs a program
+; in place, when a certificate is given) and UNINSTALLER_COPY (where a copy of the signed
+; uninstaller goes). Exit codes: 0 done, 1 cancelled, 2 stopped with nothing changed.
 ;   setup.exe [/S] [/AllUsers | /CurrentUser] [/KeepOther] [/D=folder]
 ;   uninstall.exe [/S]
 ; A 64-bit installer for the 64-bit program (it also runs where only 64-bit Wine is).
@@ -92,6 +94,36 @@ FunctionEnd
   ClearErrors
   ${${UN}GetOptions} $Params "${SWITCH}" $0
 !macroend
+
+; A kalnor running from $INSTDIR is asked to end as at the end of a session, which writes its
+; settings, and waited for; then no program or DLL of the folder may be in use. Where that fails
+; the user is asked to end it and try again; a silent run stops with exit code 2, before it has
+; changed anything.
+!macro EndRunningFunction UN
+Function ${UN}EndRunning
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\endkalnor.exe" "${ENDKALNOR}"
+  again:
+  ClearErrors
+  ExecWait '"$PLUGINSDIR\endkalnor.exe" "$INSTDIR"' $0
+  ${If} ${Errors}
+    StrCpy $0 1
+  ${EndIf}
+  ${If} $0 == 0
+    Return
+  ${ElseIf} $0 == 3
+    StrCpy $1 "$INSTDIR のプログラムを、ほかのプログラムが使っています。"
+  ${Else}
+    StrCpy $1 "$INSTDIR の kalnor が起動していて、終了しませんでした。"
+  ${EndIf}
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$1$\r$\n$\r$\nkalnor を終了してから [再試行] を押してください。" /SD IDCANCEL IDRETRY again
+  DetailPrint $1
+  SetErrorLevel 2
+  Abort
+FunctionEnd
+!macroend
+!insertmacro EndRunningFunction ""
+!insertmacro EndRunningFunction "un."
 
 ; The mode's default folder, or its earlier installation's, or the one /D= named.
 Function ChooseFolder
@@ -237,6 +269,7 @@ FunctionEnd
 Section "kalnor (必須)" SecProgram
   SectionIn RO
   Call RemoveOther
+  Call EndRunning
   SetOutPath "$INSTDIR"
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -344,10 +377,19 @@ FunctionEnd
 
 ; Every file the installer wrote goes, and every entry of this installation: its programs-list
 ; entry, its Start-menu entry, its Run value (only one that starts this folder's kalnor.exe).
-; The user's settings (%APPDATA%\kalnor) stay.
+; The user's settings (%APPDATA%\kalnor) stay. A file that cannot be removed keeps
+; uninstall.exe and the entries, so that the uninstall can be run again.
 Section "Uninstall"
+  Call un.EndRunning
+  ClearErrors
   !include "${UNFILES}"
+  ${If} ${Errors}
+    MessageBox MB_ICONSTOP "$INSTDIR の一部のファイルを削除できませんでした。kalnor を終了してから、もう一度アンインストールしてください。" /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
   Delete "$INSTDIR\uninstall.exe"
+  !include "${UNFOLDERS}"
   RMDir "$INSTDIR"
   ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $Registered == 1

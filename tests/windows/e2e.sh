@@ -65,8 +65,14 @@ user=$(ls "$c/users" | grep -vx Public | head -1)
 appdata=$c/users/$user/AppData/Roaming/kalnor
 
 main_window() { xdotool search --onlyvisible --name '数式電卓' 2>/dev/null | head -1; }
-# Wine's processes carry the program's file name alone.
-running() { pgrep -x kalnor.exe >/dev/null; }
+# Wine's processes carry the program's file name alone; only this prefix's count.
+running() {
+  local p
+  for p in $(pgrep -x kalnor.exe); do
+    tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
 
 # --- The portable folder -------------------------------------------------------------------
 (cd "$c" && unzip -q "$zip")

@@ -7,7 +7,10 @@
 #   /D= (none, C:\kalnor2, a folder with Japanese characters and a space);
 #   a copy for all users and one for this user side by side: each uninstaller, started by its
 #   own path, removes its own installation and leaves the other's; an install in one mode
-#   removes the other mode's copy.
+#   removes the other mode's copy;
+#   with kalnor running from the folder, the silent uninstaller and a silent upgrade end it as
+#   the end of a session does (it writes its settings), then remove or replace every file; a
+#   kalnor that does not end stops both, with exit code 2 and nothing changed.
 hkcu='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion'
 hklm='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion'
 user_links=$c/users/$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
@@ -138,5 +141,55 @@ check "setup.exe /S /CurrentUser removes the copy for all users" gone "${all_use
 autostart "$hkcu" "$per_user_dir"
 check "... and installs for this user" whole "${this_user[@]}"
 LANG=C.UTF-8 wine "$(unix_path "$per_user_dir")/uninstall.exe" /S >/dev/null 2>&1
+await "gone ${this_user[*]@Q}" 60
+timeout 60 wineserver -w
+
+# A running kalnor. The uninstaller and an upgrade end it, and it writes its settings.
+installed=$(unix_path "$per_user_dir")
+unzip -p "$zip" "kalnor-$version-win64/kalnor.exe" > "$work/kalnor.exe"
+ended() { ! running; }
+start_installed() {
+  (cd "$installed" && wine kalnor.exe >/dev/null 2>&1 &)
+  await '[ -n "$(main_window)" ]' 60
+}
+run_setup /S
+rm -f "$appdata/kalnor.ini"
+check "the installed copy starts" start_installed
+LANG=C.UTF-8 wine "$installed/uninstall.exe" /S >/dev/null 2>&1
+check "uninstall.exe /S with kalnor running ends it" await '! running' 60
+check "... and kalnor writes its settings as it ends" await 'lines_ok "$appdata/kalnor.ini"' 10
+check "... then every file goes, and the programs-list entry" await "gone ${this_user[*]@Q}" 60
+timeout 60 wineserver -w
+
+run_setup /S
+# As an upgrade finds it: an older kalnor.exe, running.
+printf 'older' >> "$installed/kalnor.exe"
+rm -f "$appdata/kalnor.ini"
+check "the older installed copy starts" start_installed
+run_setup /S
+check "setup.exe /S over a running copy succeeds" test $? -eq 0
+check "... having ended it" ended
+check "... which wrote its settings as it ended" lines_ok "$appdata/kalnor.ini"
+check "... and replaces its files" cmp -s "$installed/kalnor.exe" "$work/kalnor.exe"
+timeout 60 wineserver -w
+
+# A kalnor that does not end (a stand-in without windows that holds the lock).
+cp "$build/bin/winbackend_helper.exe" "$installed/kalnor.exe"
+(cd "$installed" && exec wine kalnor.exe lock >/dev/null 2>&1) &
+stuck=$!
+await running 30
+# With _?= the uninstaller runs in place and its exit code is the caller's.
+LANG=C.UTF-8 wine cmd /c "$per_user_dir\\uninstall.exe /S _?=$per_user_dir" >/dev/null 2>&1
+check "uninstall.exe /S with a kalnor that does not end fails with exit code 2" test $? -eq 2
+check "... and removes nothing" bash -c '[ -f "$0/uninstall.exe" ] && [ -f "$0/Qt6Core.dll" ]' \
+  "$installed"
+registered() { regval "$hkcu\\Uninstall\\kalnor" InstallLocation >/dev/null; }
+check "... and keeps the programs-list entry" registered
+run_setup /S
+check "setup.exe /S over a kalnor that does not end fails with exit code 2" test $? -eq 2
+check "... and writes nothing" cmp -s "$installed/kalnor.exe" "$build/bin/winbackend_helper.exe"
+kill "$stuck" 2>/dev/null
+await '! running' 30
+LANG=C.UTF-8 wine "$installed/uninstall.exe" /S >/dev/null 2>&1
 await "gone ${this_user[*]@Q}" 60
 timeout 60 wineserver -w
