@@ -4,7 +4,8 @@
 ; running kalnor: platform/os/win/endkalnor.cpp), OUTFILE, SIGN (the command that signs a program
 ; in place, when a certificate is given) and UNINSTALLER_COPY (where a copy of the signed
 ; uninstaller goes). Exit codes: 0 done, 1 cancelled, 2 stopped with nothing changed.
-;   setup.exe [/S] [/AllUsers | /CurrentUser] [/KeepOther] [/D=folder]
+;   setup.exe [/S] [/AllUsers | /CurrentUser] [/Autostart=1 | /Autostart=0] [/KeepOther]
+;             [/D=folder]
 ;   uninstall.exe [/S]
 ; A 64-bit installer for the 64-bit program (it also runs where only 64-bit Wine is).
 Target amd64-unicode
@@ -15,13 +16,21 @@ ManifestDPIAware true
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\kalnor"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 
-; Requested as before: an administrator runs it elevated and may choose either mode.
-RequestExecutionLevel highest
+; Both run as the user who starts them, so that an install for this user never asks for an
+; administrator (nor starts kalnor elevated from its last page); an installation for all users
+; restarts itself elevated, as Windows asks the user (RunElevated).
+RequestExecutionLevel user
 
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include nsDialogs.nsh
+!include Sections.nsh
+
+; The Start-menu entry: its name and description carry what a search for 電卓 or かるのる finds.
+!define LINK "kalnor (数式電卓 かるのる).lnk"
+!define LINK_BEFORE "kalnor.lnk" ; its name up to 1.0.0
+!define LINK_TEXT "数式電卓 かるのる: 式を打ち込んでそのまま計算する電卓"
 
 Name "kalnor ${VERSION}"
 OutFile "${OUTFILE}"
@@ -35,8 +44,8 @@ BrandingText "kalnor ${VERSION}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\kalnor.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "kalnor を起動する"
 
-!insertmacro MUI_PAGE_LICENSE "${STAGE}\..\license-page.txt"
 Page custom ModePage ModePageLeave
+!insertmacro MUI_PAGE_LICENSE "${STAGE}\..\license-page.txt"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -77,12 +86,32 @@ Function ${UN}UseCurrentUser
   SetShellVarContext current
 FunctionEnd
 
+; Whether this process runs elevated (an administrator's full rights), which writing for all
+; users needs.
 Function ${UN}CheckAdmin
   System::Call 'shell32::IsUserAnAdmin() i .r0'
   StrCpy $Admin 0
   ${If} $0 <> 0
     StrCpy $Admin 1
   ${EndIf}
+FunctionEnd
+
+; Runs $1 with the parameters $2 elevated (the "runas" verb: Windows asks the user), waits for it
+; and leaves its exit code in $0, or "" when it did not start (the user said no). The process
+; started so is told by /Elevated, so that it never asks again.
+Function ${UN}RunElevated
+  ; SHELLEXECUTEINFOW, 64-bit: SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC, SW_SHOWNORMAL.
+  System::Call '*(i 112, i 0x140, p $HWNDPARENT, w "runas", w r1, w "/Elevated $2", p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .r3'
+  System::Call 'shell32::ShellExecuteExW(p r3) i .r0'
+  ${If} $0 <> 0
+    System::Call '*$3(i, i, p, p, p, p, p, i, i, p, p, p, p, i, i, p, p .r4)'
+    System::Call 'kernel32::WaitForSingleObject(p r4, i -1) i'
+    System::Call 'kernel32::GetExitCodeProcess(p r4, *i .r0) i'
+    System::Call 'kernel32::CloseHandle(p r4) i'
+  ${Else}
+    StrCpy $0 ""
+  ${EndIf}
+  System::Free $3
 FunctionEnd
 
 !macroend
@@ -145,8 +174,43 @@ Function ChooseFolder
   ${EndIf}
 FunctionEnd
 
-; The mode: /AllUsers or /CurrentUser, else the mode of the one earlier installation there is,
-; else this user.
+; An installation for all users needs this process elevated: unless it is, the installer starts
+; itself again elevated, with the mode and the folder chosen, and ends with that one's exit code.
+Function ElevateForAllUsers
+  ${If} $Admin == 1
+    Return
+  ${EndIf}
+  !insertmacro HasSwitch "" "/Elevated"
+  ${If} ${Errors}
+    StrCpy $1 $EXEPATH
+    StrCpy $2 "/AllUsers"
+    IfSilent 0 +2
+      StrCpy $2 "$2 /S"
+    !insertmacro HasSwitch "" "/KeepOther"
+    ${IfNot} ${Errors}
+      StrCpy $2 "$2 /KeepOther"
+    ${EndIf}
+    ${GetOptions} $Params "/Autostart=" $0
+    ${IfNot} ${Errors}
+      StrCpy $2 "$2 /Autostart=$0"
+    ${EndIf}
+    ${If} $FolderGiven != ""
+      StrCpy $2 "$2 /D=$FolderGiven" ; last, as NSIS wants it
+    ${EndIf}
+    HideWindow
+    Call RunElevated
+    ${If} $0 != ""
+      SetErrorLevel $0
+      Quit
+    ${EndIf}
+  ${EndIf}
+  MessageBox MB_ICONSTOP "すべてのユーザー用にインストールするには、管理者の権限が必要です。" /SD IDOK
+  SetErrorLevel 2
+  Quit
+FunctionEnd
+
+; The mode: /AllUsers or /CurrentUser, else the mode of the one earlier installation there is
+; (this user's first), else this user.
 Function .onInit
   StrCpy $FolderGiven $INSTDIR
   ${GetParameters} $Params
@@ -155,11 +219,6 @@ Function .onInit
   Call UseCurrentUser
   !insertmacro HasSwitch "" "/AllUsers"
   ${IfNot} ${Errors}
-    ${If} $Admin != 1
-      MessageBox MB_ICONSTOP "すべてのユーザー用にインストールするには、管理者の権限が必要です。" /SD IDOK
-      SetErrorLevel 2
-      Quit
-    ${EndIf}
     Call UseAllUsers
   ${Else}
     !insertmacro HasSwitch "" "/CurrentUser"
@@ -169,18 +228,24 @@ Function .onInit
       ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
       ${If} $0 == ""
       ${AndIf} $1 != ""
-      ${AndIf} $Admin == 1
         Call UseAllUsers
       ${EndIf}
     ${EndIf}
   ${EndIf}
+  ; Chosen without the mode page: elevated now, if it must be.
+  ${If} $Mode == AllUsers
+    ${If} $ModeGiven == 1
+    ${OrIf} ${Silent}
+      Call ElevateForAllUsers
+    ${EndIf}
+  ${EndIf}
   Call ChooseFolder
+  Call ChooseAutostart
 FunctionEnd
 
-; Only an administrator chooses (a user installs for this user); not when a switch chose.
+; Not when a switch chose.
 Function ModePage
-  ${If} $Admin != 1
-  ${OrIf} $ModeGiven == 1
+  ${If} $ModeGiven == 1
     Abort
   ${EndIf}
   !insertmacro MUI_HEADER_TEXT "インストールの種類" "kalnor を使うユーザーを選んでください。"
@@ -190,7 +255,7 @@ Function ModePage
   Pop $0
   ${NSD_CreateRadioButton} 10u 32u -10u 12u "このユーザーだけ"
   Pop $1
-  ${NSD_CreateRadioButton} 10u 50u -10u 12u "このコンピューターのすべてのユーザー"
+  ${NSD_CreateRadioButton} 10u 50u -10u 12u "このコンピューターのすべてのユーザー (管理者の権限が要ります)"
   Pop $ModePage.AllUsers
   ${If} $Mode == AllUsers
     ${NSD_Check} $ModePage.AllUsers
@@ -204,10 +269,12 @@ Function ModePageLeave
   ${NSD_GetState} $ModePage.AllUsers $0
   ${If} $0 == ${BST_CHECKED}
     Call UseAllUsers
+    Call ElevateForAllUsers
   ${Else}
     Call UseCurrentUser
   ${EndIf}
   Call ChooseFolder
+  Call ChooseAutostart
 FunctionEnd
 
 ; A copy of the other mode (a programs-list entry of its own) is removed first, so that the
@@ -220,7 +287,6 @@ Function RemoveOther
   ${Else}
     StrCpy $OtherMode AllUsers
   ${EndIf}
-  ReadRegStr $OtherDir SHCTX "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $OtherMode == AllUsers
     ReadRegStr $OtherDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
     StrCpy $1 "すべてのユーザー用"
@@ -283,10 +349,15 @@ Section "kalnor (必須)" SecProgram
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "HelpLink" "$INSTDIR\kalnor.html"
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
+  Delete "$SMPROGRAMS\${LINK_BEFORE}"
 SectionEnd
 
 Section "スタートメニュー" SecStartMenu
-  CreateShortcut "$SMPROGRAMS\kalnor.lnk" "$INSTDIR\kalnor.exe" "" "$INSTDIR\kalnor.exe" 0
+  CreateShortcut "$SMPROGRAMS\${LINK}" "$INSTDIR\kalnor.exe" "" "$INSTDIR\kalnor.exe" 0 \
+    SW_SHOWNORMAL "" "${LINK_TEXT}"
 SectionEnd
 
 ; kalnor is a resident program: with "トレイにアイコンで起動" it starts in the notification area.
@@ -294,16 +365,37 @@ Section /o "Windows 起動時に開始" SecAutostart
   WriteRegStr SHCTX "${RUN_KEY}" "kalnor" '"$INSTDIR\kalnor.exe"'
 SectionEnd
 
+; Left unchecked, the Run value an earlier install wrote goes.
+Section "-RunValue"
+  ${IfNot} ${SectionIsSelected} ${SecAutostart}
+    DeleteRegValue SHCTX "${RUN_KEY}" "kalnor"
+  ${EndIf}
+SectionEnd
+
+; "Start with Windows" as /Autostart=1 or /Autostart=0 says, else as the earlier installation
+; of this mode had it (its Run value), else off.
+Function ChooseAutostart
+  ClearErrors
+  ${GetOptions} $Params "/Autostart=" $0
+  ${If} ${Errors}
+    ReadRegStr $0 SHCTX "${RUN_KEY}" "kalnor"
+    ${If} $0 != ""
+      StrCpy $0 1
+    ${EndIf}
+  ${EndIf}
+  ${If} $0 == 1
+    !insertmacro SelectSection ${SecAutostart}
+  ${Else}
+    !insertmacro UnselectSection ${SecAutostart}
+  ${EndIf}
+FunctionEnd
+
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "数式電卓 kalnor の本体です。"
   !insertmacro MUI_DESCRIPTION_TEXT ${SecStartMenu} "スタートメニューに kalnor を登録します。"
   !insertmacro MUI_DESCRIPTION_TEXT ${SecAutostart} "Windows にサインインしたときに kalnor を起動します。常駐させるときに選んでください。"
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
-; The uninstaller removes the installation it belongs to, however it is started: the one whose
-; programs-list entry names its own folder ($INSTDIR, from _?= or where it was started), in
-; HKLM for all users or in HKCU for this user. A folder no entry names (its entry already gone)
-; takes the mode /AllUsers or /CurrentUser says, this user's by default, and its entries stay.
 ; A folder as Windows names it in full (no 8.3 names), for comparing two folders: the path on
 ; the stack is replaced; one that does not exist stays as it is.
 Function un.LongPath
@@ -335,14 +427,21 @@ Function un.RegisteredIn
   Exch $0
 FunctionEnd
 
+; The uninstaller removes the installation it belongs to, however it is started: the one whose
+; programs-list entry names its own folder ($INSTDIR, from _?= or where it was started), in
+; HKLM for all users or in HKCU for this user. A folder no entry names (its entry already gone)
+; takes the mode /AllUsers or /CurrentUser says, this user's by default, and its entries stay.
+; One for all users starts itself again elevated unless it is.
 Var Registered
+Var OwnFolder ; $INSTDIR in full
 
 Function un.onInit
   ${GetParameters} $Params
   Call un.CheckAdmin
   Push $INSTDIR
   Call un.LongPath
-  Pop $3
+  Pop $OwnFolder
+  StrCpy $3 $OwnFolder
   Push AllUsers
   Call un.RegisteredIn
   Pop $4
@@ -369,6 +468,20 @@ Function un.onInit
   ${EndIf}
   ${If} $Mode == AllUsers
   ${AndIf} $Admin != 1
+    !insertmacro HasSwitch un. "/Elevated"
+    ${If} ${Errors}
+      StrCpy $1 $EXEPATH
+      StrCpy $2 "/AllUsers"
+      IfSilent 0 +2
+        StrCpy $2 "$2 /S"
+      StrCpy $2 "$2 _?=$INSTDIR" ; last, as NSIS wants it
+      HideWindow
+      Call un.RunElevated
+      ${If} $0 != ""
+        SetErrorLevel $0
+        Quit
+      ${EndIf}
+    ${EndIf}
     MessageBox MB_ICONSTOP "すべてのユーザー用の kalnor を削除するには、管理者の権限が必要です。" /SD IDOK
     SetErrorLevel 2
     Quit
@@ -394,7 +507,8 @@ Section "Uninstall"
   ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $Registered == 1
   ${OrIf} $0 == ""
-    Delete "$SMPROGRAMS\kalnor.lnk"
+    Delete "$SMPROGRAMS\${LINK}"
+    Delete "$SMPROGRAMS\${LINK_BEFORE}"
   ${EndIf}
   ${If} $Registered == 1
     DeleteRegKey SHCTX "${UNINSTALL_KEY}"
@@ -408,7 +522,12 @@ Section "Uninstall"
   Push $0
   Call un.LongPath
   Pop $0
-  ${If} $0 == $3
+  ${If} $0 == $OwnFolder
     DeleteRegValue SHCTX "${RUN_KEY}" "kalnor"
   ${EndIf}
+  ; This user's single-instance lock, and its folder when nothing else is in it; the settings
+  ; (%APPDATA%\kalnor) are elsewhere and stay.
+  SetShellVarContext current
+  Delete "$LOCALAPPDATA\kalnor\kalnor.lock"
+  RMDir "$LOCALAPPDATA\kalnor"
 SectionEnd

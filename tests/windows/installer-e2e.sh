@@ -10,7 +10,9 @@
 #   removes the other mode's copy;
 #   with kalnor running from the folder, the silent uninstaller and a silent upgrade end it as
 #   the end of a session does (it writes its settings), then remove or replace every file; a
-#   kalnor that does not end stops both, with exit code 2 and nothing changed.
+#   kalnor that does not end stops both, with exit code 2 and nothing changed;
+#   what the programs list and the Start menu show, "start with Windows" kept over an upgrade
+#   and switched silently, the lock file removed, no elevation asked for by either program.
 hkcu='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion'
 hklm='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion'
 user_links=$c/users/$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
@@ -27,6 +29,8 @@ regval() { # regval KEY NAME
     sed -n "s/^\"$2\"=\"\\(.*\\)\"$/\\1/p" | sed 's/\\\(.\)/\1/g' | grep .
 }
 unix_path() { LANG=C.UTF-8 winepath -u "$1" 2>/dev/null | sed 's|/$||'; }
+# kalnor's Start-menu entry in a Start-menu folder (its name begins with kalnor).
+has_link() { compgen -G "$1/kalnor*.lnk" >/dev/null; }
 # The installer started from cmd as a user types it: /D= takes the rest of the line, spaces and
 # all, and must not be quoted (which wine does to an argument with a space).
 cp "$setup" "$c/kalnor-setup.exe"
@@ -48,7 +52,7 @@ installed=$(find "$c/users/$user" -path '*/Programs/kalnor/kalnor.exe' -print -q
 check "the installer installs silently for this user" test -n "$installed"
 instdir=$(dirname "$installed")
 check "the installer writes the uninstaller and the Start-menu entry" \
-  bash -c '[ -f "$0/uninstall.exe" ] && find "$1" -iname kalnor.lnk | grep -q .' "$instdir" "$c/users/$user"
+  bash -c '[ -f "$0/uninstall.exe" ] && find "$1" -iname "kalnor*.lnk" | grep -q .' "$instdir" "$c/users/$user"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kalnor'
 check "the installer lists the program in the programs list" \
   bash -c 'wine reg query "$0" /v UninstallString 2>/dev/null | grep -q uninstall.exe' "$key"
@@ -63,7 +67,7 @@ check "the installed copy wrote nothing beside itself" test ! -e "$instdir/kalno
 wine "$instdir/uninstall.exe" /S >/dev/null 2>&1
 check "the silent uninstaller removes the program" await '[ ! -e "$instdir" ]' 60
 check "the uninstaller removes the Start-menu entry" \
-  bash -c '! find "$0" -iname kalnor.lnk | grep -q .' "$c/users/$user"
+  bash -c '! find "$0" -iname "kalnor*.lnk" | grep -q .' "$c/users/$user"
 check "the uninstaller leaves the user's settings" test -f "$appdata/kalnor.ini"
 check "the uninstaller leaves the programs list" bash -c '! wine reg query "$0" >/dev/null 2>&1' "$key"
 
@@ -79,10 +83,10 @@ for mode in "" /CurrentUser /AllUsers; do
     check "$what installs into $expected" test -f "$folder/kalnor.exe" -a -f "$folder/uninstall.exe"
     check "$what registers that folder in its programs list" \
       test "$(regval "$hive\\Uninstall\\kalnor" InstallLocation)" = "$expected"
-    check "$what makes its Start-menu entry" test -f "$links/kalnor.lnk"
+    check "$what makes its Start-menu entry" has_link "$links"
     registered_uninstall "$hive"
     check "$what: its uninstaller removes it again" \
-      bash -c '[ ! -e "$0" ] && [ ! -e "$1/kalnor.lnk" ]' "$folder" "$links"
+      eval '[ ! -e "$folder" ] && ! has_link "$links"'
     timeout 60 wineserver -w
   done
 done
@@ -95,12 +99,12 @@ autostart() { # autostart HIVE FOLDER: the Run value "start with Windows" writes
 whole() { # whole HIVE FOLDER LINKS
   local folder
   folder=$(unix_path "$2")
-  [ -f "$folder/kalnor.exe" ] && [ -f "$folder/uninstall.exe" ] && [ -f "$3/kalnor.lnk" ] &&
+  [ -f "$folder/kalnor.exe" ] && [ -f "$folder/uninstall.exe" ] && has_link "$3" &&
     [ "$(regval "$1\\Uninstall\\kalnor" InstallLocation)" = "$2" ] &&
     [ "$(regval "$1\\Run" kalnor)" = "\"$2\\kalnor.exe\"" ]
 }
 gone() { # gone HIVE FOLDER LINKS
-  [ ! -e "$(unix_path "$2")" ] && [ ! -e "$3/kalnor.lnk" ] &&
+  [ ! -e "$(unix_path "$2")" ] && ! has_link "$3" &&
     ! regval "$1\\Uninstall\\kalnor" InstallLocation >/dev/null &&
     ! regval "$1\\Run" kalnor >/dev/null
 }
@@ -190,6 +194,66 @@ check "setup.exe /S over a kalnor that does not end fails with exit code 2" test
 check "... and writes nothing" cmp -s "$installed/kalnor.exe" "$build/bin/winbackend_helper.exe"
 kill "$stuck" 2>/dev/null
 await '! running' 30
+LANG=C.UTF-8 wine "$installed/uninstall.exe" /S >/dev/null 2>&1
+await "gone ${this_user[*]@Q}" 60
+timeout 60 wineserver -w
+
+# What the programs list and the Start menu show.
+regdword() { # regdword KEY NAME: a DWORD value in decimal; fails when there is none
+  rm -f "$work/export.reg"
+  LANG=C.UTF-8 wine regedit /E "Z:${work//\//\\}\\export.reg" "$1" >/dev/null 2>&1
+  [ -f "$work/export.reg" ] || return 1
+  local hex
+  hex=$(iconv -f UTF-16LE -t UTF-8 "$work/export.reg" | tr -d '\r' |
+    sed -n "s/^\"$2\"=dword:\([0-9a-f]*\)$/\1/p" | grep .) && echo $((16#$hex))
+}
+run_setup /S
+size=$(regdword "$hkcu\\Uninstall\\kalnor" EstimatedSize)
+actual=$(du -sk "$installed" | cut -f1)
+check "the programs-list entry gives the installed size ($actual KB)" \
+  test "${size:-0}" -gt $((actual * 9 / 10)) -a "${size:-0}" -lt $((actual * 11 / 10))
+check "... and a help link, the installed help page" \
+  test "$(regval "$hkcu\\Uninstall\\kalnor" HelpLink)" = "$per_user_dir\\kalnor.html"
+link=$(compgen -G "$user_links/kalnor*.lnk" | head -1)
+check "the Start-menu entry's name holds 数式電卓 and かるのる" \
+  bash -c '[[ $(basename "$0") == *数式電卓*かるのる* ]]' "$link"
+check "... and its description 電卓" \
+  python3 -c 'import sys; sys.exit("電卓".encode("utf-16-le") not in open(sys.argv[1], "rb").read())' "$link"
+
+# "Start with Windows": switched silently, kept over an upgrade, and unchecked it removes the
+# Run value an earlier install wrote.
+run_value() { regval "$hkcu\\Run" kalnor; }
+run_setup /S /Autostart=1
+check "setup.exe /S /Autostart=1 writes the Run value" test "$(run_value)" = "\"$per_user_dir\\kalnor.exe\""
+run_setup /S
+check "an upgrade keeps it" test "$(run_value)" = "\"$per_user_dir\\kalnor.exe\""
+no_run_value() { ! run_value >/dev/null; }
+autostart "$hkcu" "$per_user_dir" # as an earlier install wrote it
+run_setup /S /Autostart=0
+check "setup.exe /S /Autostart=0 removes the Run value an earlier install wrote" no_run_value
+run_setup /S
+check "an upgrade keeps it off" no_run_value
+
+# The uninstaller removes the single-instance lock (and its folder, left empty), never the
+# settings.
+lock=$c/users/$user/AppData/Local/kalnor/kalnor.lock
+start_installed
+close_window "$(main_window)"
+await '! running' 30
+check "kalnor leaves its lock file" test -f "$lock"
+LANG=C.UTF-8 wine "$installed/uninstall.exe" /S >/dev/null 2>&1
+await "gone ${this_user[*]@Q}" 60
+check "the uninstaller removes the lock file and its folder" test ! -e "$(dirname "$lock")"
+check "... and leaves the settings" lines_ok "$appdata/kalnor.ini"
+
+# Neither the installer nor the uninstaller asks for elevation itself: a per-user install runs
+# as the user (for all users the installer asks, and restarts itself elevated).
+manifest_level() { grep -a -o 'requestedExecutionLevel level="[A-Za-z]*"' "$1" | head -1; }
+run_setup /S
+check "setup.exe runs as the user who starts it (asInvoker)" \
+  test "$(manifest_level "$setup")" = 'requestedExecutionLevel level="asInvoker"'
+check "so does uninstall.exe" \
+  test "$(manifest_level "$installed/uninstall.exe")" = 'requestedExecutionLevel level="asInvoker"'
 LANG=C.UTF-8 wine "$installed/uninstall.exe" /S >/dev/null 2>&1
 await "gone ${this_user[*]@Q}" 60
 timeout 60 wineserver -w
