@@ -11,6 +11,9 @@
 Target amd64-unicode
 SetCompressor /SOLID lzma
 ManifestDPIAware true
+; A file that cannot be written stops the install (retry or cancel) and is never skipped, also
+; silently, where the install then ends with exit code 2.
+AllowSkipFiles off
 
 !define APP kalnor
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\kalnor"
