@@ -194,8 +194,13 @@ check "setup.exe /S over a kalnor that does not end fails with exit code 2" test
 check "... and writes nothing" cmp -s "$installed/kalnor.exe" "$build/bin/winbackend_helper.exe"
 kill "$stuck" 2>/dev/null
 await '! running' 30
-LANG=C.UTF-8 wine "$installed/uninstall.exe" /S >/dev/null 2>&1
-await "gone ${this_user[*]@Q}" 60
+# Waited for with _?=, the uninstaller runs from the folder: all but itself goes.
+run_setup /S
+LANG=C.UTF-8 wine cmd /c "$per_user_dir\\uninstall.exe /S _?=$per_user_dir" >/dev/null 2>&1
+check "uninstall.exe /S _?=<its folder> succeeds with exit code 0" test $? -eq 0
+check "... leaving only uninstall.exe, and no programs-list entry" \
+  eval '[ "$(ls "$installed")" = uninstall.exe ] && ! registered'
+rm -rf "$installed"
 timeout 60 wineserver -w
 
 # What the programs list and the Start menu show.

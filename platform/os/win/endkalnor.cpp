@@ -6,10 +6,11 @@
 // WM_ENDSESSION (ENDSESSION_CLOSEAPP, as the Restart Manager sends them to a program whose files
 // an installer must replace) on each of its top-level windows, shown or hidden; then it has
 // SECONDS (default 15) to end. Exit status:
-//   0  no kalnor of FOLDER runs (any that ran has ended), and no program or DLL of FOLDER is in use
+//   0  no kalnor of FOLDER runs (any that ran has ended), and neither its kalnor.exe nor a DLL of
+//      FOLDER is in use (uninstall.exe may be: run with _?= it runs from FOLDER itself)
 //   1  a kalnor of FOLDER still runs: it refused, did not answer or did not end in time
 //   2  wrong arguments
-//   3  a program or DLL of FOLDER is in use by some other process
+//   3  kalnor.exe or a DLL of FOLDER is in use by some other process
 // A GUI program without a window, so that the installer runs it without a console showing.
 #include <windows.h>
 
@@ -126,7 +127,7 @@ bool inUse(const std::wstring& path) {
     return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-// Whether some program or DLL under the folder (its subfolders too) is in use.
+// Whether kalnor.exe or a DLL under the folder (its subfolders too) is in use.
 bool anyInUse(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -145,7 +146,7 @@ bool anyInUse(const std::wstring& folder) {
         } else {
             const size_t dot = name.rfind(L'.');
             const std::wstring kind = dot == std::wstring::npos ? L"" : name.substr(dot);
-            if (CompareStringOrdinal(kind.c_str(), -1, L".exe", -1, TRUE) == CSTR_EQUAL ||
+            if (CompareStringOrdinal(name.c_str(), -1, L"kalnor.exe", -1, TRUE) == CSTR_EQUAL ||
                 CompareStringOrdinal(kind.c_str(), -1, L".dll", -1, TRUE) == CSTR_EQUAL)
                 busy = inUse(path);
         }
