@@ -117,6 +117,21 @@ Function ${UN}RunElevated
   System::Free $3
 FunctionEnd
 
+; A folder as Windows names it in full (no 8.3 names), for comparing two folders: the path on
+; the stack is replaced; one that does not exist stays as it is.
+Function ${UN}LongPath
+  Exch $0
+  Push $1
+  Push $2
+  System::Call 'kernel32::GetLongPathNameW(w r0, w .r1, i ${NSIS_MAX_STRLEN}) i .r2'
+  ${If} $2 <> 0
+    StrCpy $0 $1
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 !macroend
 !insertmacro ModeFunctions ""
 !insertmacro ModeFunctions "un."
@@ -280,40 +295,57 @@ Function ModePageLeave
   Call ChooseAutostart
 FunctionEnd
 
-; A copy of the other mode (a programs-list entry of its own) is removed first, so that the
-; programs list and the Start menu hold one kalnor: asked when interactive, silently unless
-; /KeepOther. Its own uninstaller removes it, run from a copy so that it can remove itself,
-; with its mode said (older uninstallers did not find it themselves).
-Function RemoveOther
+; An earlier installation that would leave a second kalnor in the programs list or the Start menu
+; goes first: one of this mode in another folder (this install moves it), and one of the other
+; mode, asked when interactive and silently unless /KeepOther. Its own uninstaller removes it,
+; run from a copy so that it can remove itself, with its mode said (older uninstallers did not
+; find it themselves).
+Function RemoveEarlier
+  ReadRegStr $OtherDir SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $OtherDir != ""
+    Push $OtherDir
+    Call LongPath
+    Pop $0
+    Push $INSTDIR
+    Call LongPath
+    Pop $1
+    ${If} $0 != $1
+      StrCpy $OtherMode $Mode
+      StrCpy $1 "以前の"
+      Call RemoveCopy
+    ${EndIf}
+  ${EndIf}
   ${If} $Mode == AllUsers
     StrCpy $OtherMode CurrentUser
+    ReadRegStr $OtherDir HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    StrCpy $1 "このユーザー用の"
+    StrCpy $2 "すべてのユーザー用"
   ${Else}
     StrCpy $OtherMode AllUsers
-  ${EndIf}
-  ${If} $OtherMode == AllUsers
     ReadRegStr $OtherDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    StrCpy $1 "すべてのユーザー用"
+    StrCpy $1 "すべてのユーザー用の"
     StrCpy $2 "このユーザー用"
-  ${Else}
-    ReadRegStr $OtherDir HKCU "${UNINSTALL_KEY}" "InstallLocation"
-    StrCpy $1 "このユーザー用"
-    StrCpy $2 "すべてのユーザー用"
   ${EndIf}
   ${If} $OtherDir == ""
     Return
   ${EndIf}
   !insertmacro HasSwitch "" "/KeepOther"
   ${IfNot} ${Errors}
-    DetailPrint "$1の kalnor ($OtherDir) はそのままにします (/KeepOther)。"
+    DetailPrint "$1 kalnor ($OtherDir) はそのままにします (/KeepOther)。"
     Return
   ${EndIf}
-  MessageBox MB_YESNOCANCEL|MB_ICONQUESTION "$1の kalnor が $OtherDir にインストールされています。$\r$\n$\r$\nそれを削除してから、$2にインストールしますか? (設定はそのまま残ります)$\r$\n$\r$\n[いいえ] を選ぶと両方が残り、プログラムの一覧とスタートメニューに kalnor が二つ並びます。" /SD IDYES IDYES remove IDNO keep
+  MessageBox MB_YESNOCANCEL|MB_ICONQUESTION "$1 kalnor が $OtherDir にインストールされています。$\r$\n$\r$\nそれを削除してから、$2にインストールしますか? (設定はそのまま残ります)$\r$\n$\r$\n[いいえ] を選ぶと両方が残り、プログラムの一覧とスタートメニューに kalnor が二つ並びます。" /SD IDYES IDYES remove IDNO keep
   SetErrorLevel 1
   Quit
   keep:
     Return
   remove:
-  DetailPrint "$1の kalnor ($OtherDir) を削除しています..."
+  Call RemoveCopy
+FunctionEnd
+
+; Removes the installation of $OtherMode in $OtherDir ($1 names it in messages).
+Function RemoveCopy
+  DetailPrint "$1 kalnor ($OtherDir) を削除しています..."
   ${If} ${FileExists} "$OtherDir\uninstall.exe"
     InitPluginsDir
     CopyFiles /SILENT "$OtherDir\uninstall.exe" "$PLUGINSDIR\uninstall-other.exe"
@@ -321,12 +353,12 @@ Function RemoveOther
     ExecWait '"$PLUGINSDIR\uninstall-other.exe" /S /$OtherMode _?=$OtherDir' $0
     ${If} ${Errors}
     ${OrIf} $0 <> 0
-      MessageBox MB_ICONSTOP "$1の kalnor ($OtherDir) を削除できませんでした。" /SD IDOK
+      MessageBox MB_ICONSTOP "$1 kalnor ($OtherDir) を削除できませんでした。" /SD IDOK
       SetErrorLevel 2
-      Quit
+      Abort
     ${EndIf}
   ${Else}
-    ; Only its entries are left: they go.
+    ; Only its entry is left: it goes.
     ${If} $OtherMode == AllUsers
       DeleteRegKey HKLM "${UNINSTALL_KEY}"
     ${Else}
@@ -337,7 +369,7 @@ FunctionEnd
 
 Section "kalnor (必須)" SecProgram
   SectionIn RO
-  Call RemoveOther
+  Call RemoveEarlier
   Call EndRunning
   SetOutPath "$INSTDIR"
   !include "${FILES}"
@@ -398,21 +430,6 @@ FunctionEnd
   !insertmacro MUI_DESCRIPTION_TEXT ${SecStartMenu} "スタートメニューに kalnor を登録します。"
   !insertmacro MUI_DESCRIPTION_TEXT ${SecAutostart} "Windows にサインインしたときに kalnor を起動します。常駐させるときに選んでください。"
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
-
-; A folder as Windows names it in full (no 8.3 names), for comparing two folders: the path on
-; the stack is replaced; one that does not exist stays as it is.
-Function un.LongPath
-  Exch $0
-  Push $1
-  Push $2
-  System::Call 'kernel32::GetLongPathNameW(w r0, w .r1, i ${NSIS_MAX_STRLEN}) i .r2'
-  ${If} $2 <> 0
-    StrCpy $0 $1
-  ${EndIf}
-  Pop $2
-  Pop $1
-  Exch $0
-FunctionEnd
 
 ; The InstallLocation a mode's programs-list entry names, in full ("" when there is none).
 Function un.RegisteredIn

@@ -133,6 +133,18 @@ for own in all_users this_user; do
   timeout 60 wineserver -w
 done
 
+# An install into another folder moves the installation: the earlier folder's copy goes.
+run_setup /S
+run_setup /S '/D=C:\kalnor moved'
+check "an install into another folder removes the earlier folder's copy" \
+  test ! -e "$(unix_path "$per_user_dir")"
+check "... and its entry names the new folder, with one Start-menu entry" \
+  eval '[ "$(regval "$hkcu\\Uninstall\\kalnor" InstallLocation)" = "C:\\kalnor moved" ] &&
+        [ "$(compgen -G "$user_links/kalnor*.lnk" | wc -l)" -eq 1 ]'
+LANG=C.UTF-8 wine "$(unix_path 'C:\kalnor moved')/uninstall.exe" /S >/dev/null 2>&1
+await "[ ! -e \"\$(unix_path 'C:\\kalnor moved')\" ]" 60
+timeout 60 wineserver -w
+
 # An install in one mode removes the other mode's copy, silently (and says so interactively).
 run_setup /S /CurrentUser
 autostart "$hkcu" "$per_user_dir"
