@@ -7,13 +7,10 @@ named with its version."""
 import os
 import re
 import sys
-import zipfile
 
-path = sys.argv[1]
-if not os.path.exists(path):
-    print(f"{path} not made (scripts/windows-package): skipped")
-    sys.exit(77)
-top = os.path.basename(path)[: -len(".zip")] + "/"
+from packagezip import open_zip, report
+
+z, top = open_zip()
 failures = []
 # What a text must say to be the licence its name promises.
 SAYS = {
@@ -27,7 +24,7 @@ SAYS = {
     "LICENSE.txt": ["MIT License"],
 }
 
-with zipfile.ZipFile(path) as z:
+with z:
     names = set(z.namelist())
     readme_name = top + "licenses/README.txt"
     if readme_name not in names:
@@ -63,7 +60,4 @@ with zipfile.ZipFile(path) as z:
         if package not in (p for p, _ in sources):
             failures.append(f"licenses/README.txt names no source package {package} with its version")
 
-for f in failures:
-    print("FAIL", f)
-print(f"{len(shipped)} files with a licence to name, {len(failures)} failures")
-sys.exit(1 if failures else 0)
+report(failures, f"{len(shipped)} files with a licence to name")

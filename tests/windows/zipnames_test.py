@@ -4,18 +4,13 @@
 Every entry carries the UTF-8 flag (general purpose bit 11), so that no extractor reads its
 name in its own code page; every name lies in the one top folder, with forward slashes, and the
 Japanese read-me is there under its own name."""
-import os
-import sys
 import unicodedata
-import zipfile
 
-path = sys.argv[1]
-if not os.path.exists(path):
-    print(f"{path} not made (scripts/windows-package): skipped")
-    sys.exit(77)
-top = os.path.basename(path)[: -len(".zip")] + "/"
+from packagezip import open_zip, report
+
+z, top = open_zip()
 failures = []
-with zipfile.ZipFile(path) as z:
+with z:
     entries = z.infolist()
     for e in entries:
         if not e.flag_bits & 0x800:
@@ -28,7 +23,5 @@ with zipfile.ZipFile(path) as z:
     for wanted in ("お読みください.txt", "kalnor.exe", "LICENSE.txt"):
         if top + wanted not in names:
             failures.append(f"{top + wanted!r} missing")
-for f in failures:
-    print("FAIL", f)
-print(f"{len(entries)} entries, {len(failures)} failures")
-sys.exit(1 if failures else 0)
+
+report(failures, f"{len(entries)} entries")
