@@ -208,6 +208,7 @@ Function ElevateForAllUsers
     ${IfNot} ${Errors}
       StrCpy $2 "$2 /KeepOther"
     ${EndIf}
+    ClearErrors
     ${GetOptions} $Params "/Autostart=" $0
     ${IfNot} ${Errors}
       StrCpy $2 "$2 /Autostart=$0"
