@@ -65,6 +65,8 @@ uninstall:
 # from ../shared/toolchains/ when it holds the checked archive (or WIN64_DEPS=archive), and are
 # built from Debian's sources otherwise.
 WIN64_DEPS ?=
+# Every time stamp in the files is the last commit's time (the same commit, the same bytes).
+windows: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 windows:
 	@scripts/deps windows
 	scripts/windows-deps $(WIN64_DEPS)

@@ -5,8 +5,7 @@
 # Ctrl+C puts 3 on the X clipboard, closing writes kalnor.ini beside kalnor.exe (seven CRLF
 # lines), a second start shows the notice, the end of the session ends the resident program
 # with its settings written, at 96 and 144 dpi the main window and the help window lie wholly on
-# the screen. The installer installs silently for this user, the installed copy keeps its
-# settings under %APPDATA%, the silent uninstaller removes the program and leaves the settings.
+# the screen. Then the installer and the uninstaller (installer-e2e.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -39,12 +38,12 @@ check() { # check WHAT COMMAND...
 
 # Waits up to $2 seconds (default 30) for a command to succeed.
 await() {
-  local cmd=$1 limit=${2:-30} i
-  for ((i = 0; i < limit * 5; i++)); do
+  local cmd=$1 until=$((SECONDS + ${2:-30}))
+  while [ "$SECONDS" -lt "$until" ]; do
     eval "$cmd" && return 0
     sleep 0.2
   done
-  return 1
+  eval "$cmd"
 }
 
 # The X server and the window manager.
@@ -66,8 +65,14 @@ user=$(ls "$c/users" | grep -vx Public | head -1)
 appdata=$c/users/$user/AppData/Roaming/kalnor
 
 main_window() { xdotool search --onlyvisible --name '数式電卓' 2>/dev/null | head -1; }
-# Wine's processes carry the program's file name alone.
-running() { pgrep -x kalnor.exe >/dev/null; }
+# Wine's processes carry the program's file name alone; only this prefix's count.
+running() {
+  local p
+  for p in $(pgrep -x kalnor.exe); do
+    tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
 
 # --- The portable folder -------------------------------------------------------------------
 (cd "$c" && unzip -q "$zip")
@@ -164,30 +169,8 @@ wine reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1
 rm -f "$ini"
 timeout 60 wineserver -w
 
-# --- The installer -------------------------------------------------------------------------
-wine "$setup" /S >/dev/null 2>&1
-installed=$(find "$c/users/$user" -path '*/Programs/kalnor/kalnor.exe' -print -quit 2>/dev/null)
-check "the installer installs silently for this user" test -n "$installed"
-instdir=$(dirname "$installed")
-check "the installer writes the uninstaller and the Start-menu entry" \
-  bash -c '[ -f "$0/uninstall.exe" ] && find "$1" -iname kalnor.lnk | grep -q .' "$instdir" "$c/users/$user"
-key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kalnor'
-check "the installer lists the program in the programs list" \
-  bash -c 'wine reg query "$0" /v UninstallString 2>/dev/null | grep -q uninstall.exe' "$key"
-(cd "$instdir" && wine kalnor.exe >/dev/null 2>&1 &)
-check "the installed copy starts" await '[ -n "$(main_window)" ]' 60
-close_window "$(main_window)"
-check "closing ends the installed copy" await '! running && [ -z "$(main_window)" ]' 30
-timeout 60 wineserver -w
-check "the installed copy keeps its settings under %APPDATA%" lines_ok "$appdata/kalnor.ini"
-check "the installed copy wrote nothing beside itself" test ! -e "$instdir/kalnor.ini"
-
-wine "$instdir/uninstall.exe" /S >/dev/null 2>&1
-check "the silent uninstaller removes the program" await '[ ! -e "$instdir" ]' 60
-check "the uninstaller removes the Start-menu entry" \
-  bash -c '! find "$0" -iname kalnor.lnk | grep -q .' "$c/users/$user"
-check "the uninstaller leaves the user's settings" test -f "$appdata/kalnor.ini"
-check "the uninstaller leaves the programs list" bash -c '! wine reg query "$0" >/dev/null 2>&1' "$key"
+# --- The installer ---------------------------------------------------------------------------
+. "$root/tests/windows/installer-e2e.sh"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
