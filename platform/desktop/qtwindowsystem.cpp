@@ -70,7 +70,7 @@ bool QtWindowSystem::eventFilter(QObject* watched, QEvent* event) {
             applyInFront(static_cast<QWidget*>(child),
                          owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     }
-    return WindowSystem::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
 void QtWindowSystem::applyInFront(QWidget* window, bool onTop) {

@@ -16,7 +16,8 @@ namespace kalnor::platform {
 class HelpWindow;
 class TrayIcon;
 
-class QtWindowSystem : public WindowSystem {
+// A QObject of its own: it owns the notification icon and watches the windows it keeps in front.
+class QtWindowSystem : public QObject, public WindowSystem {
     Q_OBJECT
 public:
     QtWindowSystem();

@@ -3,7 +3,6 @@
 // implementation (qtwindowsystem.h), tests a recording one.
 #include "platform/winapi/windowsystemtypes.h"
 
-#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -14,11 +13,12 @@ class QWidget;
 
 namespace kalnor::platform {
 
-class WindowSystem : public QObject {
-    Q_OBJECT
+class WindowSystem {
 public:
-    using QObject::QObject;
-    ~WindowSystem() override = default;
+    WindowSystem() = default;
+    WindowSystem(const WindowSystem&) = delete;
+    WindowSystem& operator=(const WindowSystem&) = delete;
+    virtual ~WindowSystem() = default;
 
     // Position (x, y) and outer size (cx, cy) in pixels; hWndInsertAfter HWND_TOPMOST keeps the
     // window in front, HWND_NOTOPMOST lets it go. Only the in-front state changes: the window is
