@@ -3,9 +3,10 @@
 #   tests/windows/e2e.sh [BUILD]        (default build/windows; after scripts/windows-package)
 # The portable folder unpacked from the zip into a new Wine prefix: it starts, 1+2 Enter shows 3,
 # Ctrl+C puts 3 on the X clipboard, closing writes kalnor.ini beside kalnor.exe (seven CRLF
-# lines), a second start shows the notice, the end of the session ends the resident program
-# with its settings written, at 96 and 144 dpi the main window and the help window lie wholly on
-# the screen. Then the installer and the uninstaller (installer-e2e.sh).
+# lines), a second start shows the notice over the first copy kept in front of all others, the
+# end of the session ends the resident program with its settings written, at 96 and 144 dpi the
+# main window and the help window lie wholly on the screen. Then the installer and the
+# uninstaller (installer-e2e.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -91,10 +92,27 @@ check "1+2 Enter, Ctrl+C puts 3 on the X clipboard" \
   await 'xdotool key ctrl+c; sleep 0.3; [ "$(xclip -o -selection clipboard 2>/dev/null)" = 3 ]' 10
 import -window root "$build/e2e-windows-portable.png" 2>/dev/null
 
-# A second start shows the notice and leaves the first copy running.
+# A second start shows the notice and leaves the first copy running. The first is put in front
+# of all others (常に前面に表示 from the keyboard): the notice comes over it all the same.
+in_front() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+# Whether the window manager stacks window $1 over window $2 (its list runs bottom to top).
+stacked_over() {
+  local order
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*#//' | tr ',' '\n' |
+    while read -r x; do printf '%d\n' "$x"; done | grep -xE "$1|$2" | tr '\n' ' ')
+  [ "$order" = "$2 $1 " ]
+}
+xdotool key ctrl+m
+sleep 0.5
+xdotool key o
+sleep 0.5
+xdotool key Return
+check "常に前面に表示 puts the window in front of all others" await 'in_front "$w"' 10
 (cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
 notice() { xdotool search --onlyvisible --name '^kalnor$' 2>/dev/null | head -1; }
 check "a second start shows the notice" await '[ -n "$(notice)" ]' 30
+check "the notice comes over the window in front of all others" \
+  await 'stacked_over "$(notice)" "$w"' 10
 import -window root "$build/e2e-windows-notice.png" 2>/dev/null
 n=$(notice)
 [ -n "$n" ] && { xdotool windowactivate --sync "$n" >/dev/null 2>&1; xdotool key Return; }
