@@ -80,7 +80,7 @@ Form1::Form1(platform::WindowSystem& ws, SettingsPlace settings, platform::Clock
              QWidget* parent, std::chrono::milliseconds caretRestAfter)
     : QWidget(parent), ws_(ws), settingsPlace_(std::move(settings)), clock_(std::move(clock)),
       saver_(new SettingsSaver(ws_.ReportsWindowPosition(), kSaveAfter, this)) {
-    connect(saver_, &SettingsSaver::due, this, &Form1::IniWrite);
+    connect(saver_, &SettingsSaver::due, this, &Form1::saveRested);
     platform::ExposeAsFrame(this);
     setWindowTitle(kCaption);
     setWindowIcon(platform::Picture(QStringLiteral("kalnor")));

@@ -1439,6 +1439,53 @@ TEST_F(Form1PlaceTest, AFailedSaveSaysSoOnStderr) {
               QStringLiteral("kalnor: 設定を保存できません: ") + perUser() + "\n");
 }
 
+// Saved nowhere: the folder beside the program and the user's folder both taken by entries of the
+// wrong kind, on every system. The user is told once, when a save the user brought about fails
+// (a change that rested, a close), never while the session saves or ends.
+TEST_F(Form1PlaceTest, SavedNowhereTheUserIsToldOnceInJapanese) {
+    // The own file was found unwritable at start: only the user's was tried.
+    const QString notice = QStringLiteral("MsgBox ") + kalnor::kSettingsNotSaved.arg(perUser());
+    const auto told = [&] { return ws.calls.count(notice); };
+    const auto blockBoth = [&] {
+        QDir(ws.appPath).removeRecursively();
+        QDir(dir.filePath(QStringLiteral("config"))).removeRecursively();
+        QFile::remove(dir.filePath(QStringLiteral("config")));
+        ASSERT_TRUE(QDir().mkpath(beside()));
+        put(dir.filePath(QStringLiteral("config")), "not a folder");
+        ws.calls.clear();
+    };
+    {
+        SCOPED_TRACE("a change that rests, another, then the close");
+        blockBoth();
+        Form1& f = make();
+        const auto saveWaits = [&f] { return partOf<kalnor::SettingsSaver>(f)->isWaiting(); };
+        f.mnu24->setChecked(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return told() > 0; }, 5000));
+        EXPECT_EQ(told(), 1);
+        f.mnu25->setChecked(true);
+        ASSERT_TRUE(saveWaits());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !saveWaits(); }, 5000));
+        f.close();
+        EXPECT_EQ(told(), 1) << ws.calls.join(u'|').toStdString();
+    }
+    {
+        SCOPED_TRACE("the session's save, then its end");
+        blockBoth();
+        Form1& f = make();
+        f.IniWrite(); // as the session manager's save calls it
+        f.SessionEnding();
+        EXPECT_EQ(told(), 0);
+        EXPECT_EQ(ws.ended, 2);
+    }
+    {
+        SCOPED_TRACE("a close with nothing changed");
+        blockBoth();
+        Form1& f = make();
+        f.close();
+        EXPECT_EQ(told(), 1);
+    }
+}
+
 TEST_F(Form1PlaceTest, LeftoversOfAKilledWriteGoBeforeTheNextWhileHoldingTheLock) {
     put(beside(), "mnu24     =True\r\n");
     const QStringList leftovers = {"kalnor.ini.Ab12Cd", "kalnor.ini.zz99ZZ"};

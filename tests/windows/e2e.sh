@@ -5,8 +5,8 @@
 # Ctrl+C puts 3 on the X clipboard, closing writes kalnor.ini beside kalnor.exe (seven CRLF
 # lines), a second start shows the notice over the first copy kept in front of all others, the
 # end of the session ends the resident program with its settings written, at 96 and 144 dpi the
-# main window and the help window lie wholly on the screen. Then the installer and the
-# uninstaller (installer-e2e.sh).
+# main window and the help window lie wholly on the screen, a copy on a read-only medium keeps
+# its settings under %APPDATA%. Then the installer and the uninstaller (installer-e2e.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -186,6 +186,53 @@ done
 wine reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1
 rm -f "$ini"
 timeout 60 wineserver -w
+
+# --- A portable copy on a medium that takes no writes ---------------------------------------
+# The portable folder on a read-only mount (as a write-protected stick, a CD or a read-only share
+# meets a write: the folder's access rights allow writing, the write fails). In a mount table
+# of its own, which the Wine server started for it shares. 擬似NumLockをＯＮ from the keyboard,
+# then the close: the settings go to %APPDATA%; a later start reads them from there (the option
+# turned off again is what it then writes).
+stick=$c/stick
+cp -a "$portable" "$stick"
+rm -f "$stick/kalnor.ini"
+on_stick() {
+  unshare -m --propagation private sh -c \
+    'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && cd "$0" && exec wine kalnor.exe' \
+    "$stick" >/dev/null 2>&1 &
+}
+toggle_numlock() {
+  local w
+  await '[ -n "$(main_window)" ]' 60 || return 1
+  w=$(main_window)
+  await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
+         { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
+  xdotool key ctrl+m
+  sleep 0.5
+  xdotool key o
+  sleep 0.5
+  xdotool key Down Down Down Return
+  sleep 1
+  close_window "$w"
+  await '! running' 30
+}
+if [ "$(id -u)" = 0 ]; then
+  rm -rf "$appdata"
+  on_stick
+  toggle_numlock
+  timeout 60 wineserver -w
+  check "on a read-only medium the settings go to %APPDATA%" \
+    bash -c 'grep -q "^mnu24     =True" "$0" && [ "$(wc -l < "$0")" -eq 7 ]' "$appdata/kalnor.ini"
+  check "nothing was written on the read-only medium" test ! -e "$stick/kalnor.ini"
+  on_stick
+  toggle_numlock
+  timeout 60 wineserver -w
+  check "a later start on the read-only medium reads the settings from %APPDATA%" \
+    grep -q "^mnu24     =False" "$appdata/kalnor.ini"
+  rm -rf "$appdata"
+else
+  echo "skip a portable copy on a read-only medium: mounting needs root"
+fi
 
 # --- The installer ---------------------------------------------------------------------------
 . "$root/tests/windows/installer-e2e.sh"
