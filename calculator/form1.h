@@ -207,6 +207,7 @@ private:
     platform::DateWatch* dateWatch_ = nullptr; // when the status date may have changed
     platform::CaretRest* caretRest_ = nullptr; // the caret stops blinking when nobody types
     QMenu* resultMenu_ = nullptr;
+    QAction* helpKey_ = nullptr;      // F1: the help, in the window and the date dialog
     HistoryModel* history_ = nullptr; // Combo1's entries, newest first
 };
 

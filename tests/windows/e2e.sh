@@ -2,11 +2,12 @@
 # The Windows build end to end under Wine, on its own X server with a window manager:
 #   tests/windows/e2e.sh [BUILD]        (default build/windows; after scripts/windows-package)
 # The portable folder unpacked from the zip into a new Wine prefix: it starts, 1+2 Enter shows 3,
-# Ctrl+C puts 3 on the X clipboard, closing writes kalnor.ini beside kalnor.exe (seven CRLF
-# lines), a second start shows the notice over the first copy kept in front of all others, the
-# end of the session ends the resident program with its settings written, at 96 and 144 dpi the
-# main window and the help window lie wholly on the screen, a copy on a read-only medium keeps
-# its settings under %APPDATA%. Then the installer and the uninstaller (installer-e2e.sh).
+# Ctrl+C puts 3 on the X clipboard, F1 opens the help, closing writes kalnor.ini beside kalnor.exe
+# (seven CRLF lines), a second start shows the notice over the first copy kept in front of all
+# others, the end of the session ends the resident program with its settings written, at 96 and
+# 144 dpi the main window and the help window lie wholly on the screen, a copy on a read-only
+# medium keeps its settings under %APPDATA%. Then the installer and the uninstaller
+# (installer-e2e.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -91,6 +92,14 @@ xdotool key Return
 check "1+2 Enter, Ctrl+C puts 3 on the X clipboard" \
   await 'xdotool key ctrl+c; sleep 0.3; [ "$(xclip -o -selection clipboard 2>/dev/null)" = 3 ]' 10
 import -window root "$build/e2e-windows-portable.png" 2>/dev/null
+help_window() { xdotool search --onlyvisible --name 'ヘルプ' 2>/dev/null | head -1; }
+xdotool key F1
+check "F1 opens the help window" await '[ -n "$(help_window)" ]' 20
+h=$(help_window)
+[ -n "$h" ] && { xdotool windowactivate --sync "$h" >/dev/null 2>&1; xdotool key Escape; }
+check "Esc closes the help window" await '[ -z "$(help_window)" ]' 10
+await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
+       { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
 
 # A second start shows the notice and leaves the first copy running. The first is put in front
 # of all others (常に前面に表示 from the keyboard): the notice comes over it all the same.
