@@ -5,9 +5,9 @@
 # Ctrl+C puts 3 on the X clipboard, F1 opens the help, closing writes kalnor.ini beside kalnor.exe
 # (seven CRLF lines), a second start shows the notice over the first copy kept in front of all
 # others, the end of the session ends the resident program with its settings written, at 96 and
-# 144 dpi the main window and the help window lie wholly on the screen, a copy on a read-only
-# medium keeps its settings under %APPDATA%. Then the installer and the uninstaller
-# (installer-e2e.sh).
+# 144 dpi the main window and the help window lie wholly on the screen, the notification icon's
+# menu takes the keys, a copy on a read-only medium keeps its settings under %APPDATA%. Then the
+# installer and the uninstaller (installer-e2e.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -195,6 +195,49 @@ done
 wine reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1
 rm -f "$ini"
 timeout 60 wineserver -w
+
+# --- The notification icon's menu from the keyboard -----------------------------------------
+# Resident and hidden, with another window in front: a right click on the icon (in Wine's own
+# notification area, no other being there) opens the menu, which takes the keys: Down, Right,
+# Down, Enter choose ファイル, トレイアイコンを終了, and the program ends. Windows gives a menu
+# the keys only once its window is the foreground window; the call that makes it so works here.
+foreground_test() {
+  "$root/tests/windows/wine-run" "$WINEPREFIX" "$build/bin/winbackend_test.exe" \
+    --gtest_filter='WinForeground.*' >"$work/foreground.log" 2>&1 || { cat "$work/foreground.log"; false; }
+}
+check "a window given is made the foreground window" foreground_test
+printf '%s\r\n' 'Top       =3000' 'Left      =3000' 'mnu21     =True' 'mnu22     =True' \
+  'mnu23     =False' 'mnu24     =False' 'mnu25     =False' > "$ini"
+(cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
+await running 30
+tray_area() { xdotool search --onlyvisible --name 'Wine System Tray' 2>/dev/null | head -1; }
+await '[ -n "$(tray_area)" ]' 30
+sleep 2
+(wine notepad >/dev/null 2>&1 &)
+await '[ -n "$(xdotool search --onlyvisible --name Notepad 2>/dev/null)" ]' 30
+np=$(xdotool search --onlyvisible --name Notepad | head -1)
+xdotool windowsize "$np" 400 300 windowmove "$np" 500 100
+xdotool windowactivate --sync "$np" >/dev/null 2>&1
+t=$(tray_area)
+tx=$(xwininfo -id "$t" | sed -n 's/.*Absolute upper-left X: *//p')
+ty=$(xwininfo -id "$t" | sed -n 's/.*Absolute upper-left Y: *//p')
+xdotool mousemove $((tx + 8)) $((ty + 8))
+sleep 0.3
+xdotool click 3
+sleep 1
+xdotool key Down
+sleep 0.3
+xdotool key Right
+sleep 0.3
+xdotool key Down
+sleep 0.3
+xdotool key Return
+check "the icon's menu takes the keys: トレイアイコンを終了 ends the hidden program" \
+  await '! running' 20
+import -window root "$build/e2e-windows-traymenu.png" 2>/dev/null
+close_window "$np"
+timeout 60 wineserver -w
+rm -f "$ini"
 
 # --- A portable copy on a medium that takes no writes ---------------------------------------
 # The portable folder on a read-only mount (as a write-protected stick, a CD or a read-only share
