@@ -585,6 +585,22 @@ TEST_F(Form1Test, CtrlMHighlightsTheFirstEntryAndAClickNone) {
     f.mnuPopup1->hide();
 }
 
+// A screen reader follows the focus into the menu Ctrl+M opens and stays there: the calculation
+// its carriage return makes does not take the focus back to the expression box.
+TEST_F(Form1Test, CtrlMLeavesTheFocusInTheMenu) {
+    Form1& f = make();
+    activate();
+    f.Text1->setText(QStringLiteral("1+2"));
+    AccessibleEvents a11y;
+    QTest::keyClick(f.Text1, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(f.mnuPopup1->isVisible());
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("3"));
+    ASSERT_NE(a11y.lastFocus(), nullptr);
+    EXPECT_EQ(a11y.lastFocus()->object, f.mnuPopup1);
+    EXPECT_EQ(a11y.lastFocus()->child, 0);
+    f.mnuPopup1->hide();
+}
+
 // --- Qt's texts, the result box, right clicks, keyboard paths, screen readers ----------------
 
 TEST_F(Form1Test, QtsOwnTextsAreJapanese) {

@@ -2,11 +2,14 @@
 # What a screen reader says about the real kalnor binary: Orca on an at-spi bus of its own, with
 # speech-dispatcher speaking through its dummy module, on an Xvfb server under openbox. Orca's
 # debug log records every utterance ("SPEECH OUTPUT"), which the test reads.
-#   orca_test.sh KALNOR_BINARY
+#   orca_test.sh KALNOR_BINARY HELP_PAGE [CASE]
+# CASE: results (the default) | menu
 # Exits 77 (skipped) when Orca, speech-dispatcher, the at-spi bus or pyatspi is missing.
 set -euo pipefail
 
 binary=$1
+help=$2
+case_name=${3:-results}
 # shellcheck source=tests/e2e/xserver.sh
 . "$(cd "$(dirname "$0")" && pwd)/xserver.sh"
 skip() {
@@ -51,7 +54,7 @@ trap cleanup EXIT
 
 said=$work/orca.debug
 fail() {
-    echo "FAIL (orca): $*" >&2
+    echo "FAIL (orca $case_name): $*" >&2
     if [ -s "$said" ]; then
         echo "Orca said:" >&2
         grep -a "SPEECH OUTPUT" "$said" | sed 's/^.*SPEECH OUTPUT: /  /' | tail -n 40 >&2
@@ -63,6 +66,7 @@ fail() {
 mkdir -p "$work/bin" "$work/home" "$work/runtime" "$work/speechd"
 chmod 700 "$work/runtime"
 cp "$binary" "$work/bin/kalnor"
+cp "$help" "$work/bin/kalnor.html"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export XDG_RUNTIME_DIR=$work/runtime XDG_CACHE_HOME=$work/home/.cache
 export ASAN_OPTIONS=detect_leaks=0
@@ -152,7 +156,7 @@ PY
 mark() { mark_at=$(grep -ac "SPEECH OUTPUT" "$said" || true); }
 utterances() {
     grep -a "SPEECH OUTPUT" "$said" | tail -n +"$((mark_at + 1))" |
-        sed "s/^.*SPEECH OUTPUT: '//; s/' {.*\$//; s/'[^']*\$//"
+        sed "s/^.*SPEECH OUTPUT: '//; s/' \?{.*\$//; s/'[^']*\$//"
 }
 heard() { utterances | grep -qE "$1"; }
 expect_heard() { # REGEX WHAT
@@ -160,53 +164,73 @@ expect_heard() { # REGEX WHAT
 }
 times_heard() { utterances | grep -cE "$1" || true; }
 
-# After Enter the result is spoken once, whole.
-mark
-xdotool type --delay 60 '13/4'
-xdotool key Return
-expect_heard '3\.25' "the result of 13/4"
-sleep 1.5
-[ "$(times_heard '3\.25')" = 1 ] || fail "3.25 heard $(times_heard '3\.25') times"
+case_results() {
+    # After Enter the result is spoken once, whole.
+    mark
+    xdotool type --delay 60 '13/4'
+    xdotool key Return
+    expect_heard '3\.25' "the result of 13/4"
+    sleep 1.5
+    [ "$(times_heard '3\.25')" = 1 ] || fail "3.25 heard $(times_heard '3\.25') times"
 
-# A screen reader's word query at the end of a text box returns (it used to spin for ever), and
-# gives the number whole.
-word=$(query 数式) || fail "the word query on 数式 did not return"
-[ "$word" = 4 ] || fail "the word at the end of 13/4 is '$word'"
-word=$(query 計算結果) || fail "the word query on 計算結果 did not return"
-[ "$word" = 3.25 ] || fail "the word at the end of the result box is '$word'"
+    # A screen reader's word query at the end of a text box returns (it used to spin for ever), and
+    # gives the number whole.
+    word=$(query 数式) || fail "the word query on 数式 did not return"
+    [ "$word" = 4 ] || fail "the word at the end of 13/4 is '$word'"
+    word=$(query 計算結果) || fail "the word query on 計算結果 did not return"
+    [ "$word" = 3.25 ] || fail "the word at the end of the result box is '$word'"
 
-# An error is spoken as such.
-mark
-xdotool key Escape
-xdotool type --delay 60 '1/0'
-xdotool key Return
-expect_heard 'Error' "the error of 1/0"
-sleep 1.5
-[ "$(times_heard 'Error')" = 1 ] || fail "Error heard $(times_heard 'Error') times"
+    # An error is spoken as such.
+    mark
+    xdotool key Escape
+    xdotool type --delay 60 '1/0'
+    xdotool key Return
+    expect_heard 'Error' "the error of 1/0"
+    sleep 1.5
+    [ "$(times_heard 'Error')" = 1 ] || fail "Error heard $(times_heard 'Error') times"
 
-# Back in the expression box, the text is read whole.
-mark
-xdotool key Escape
-xdotool type --delay 60 '12+34'
-xdotool key Tab
-expect_heard 'AC (push )?button' "the AC button when it takes the focus"
-mark
-xdotool key shift+Tab
-expect_heard '12\+34' "the expression 12+34 when the box takes the focus"
+    # Back in the expression box, the text is read whole.
+    mark
+    xdotool key Escape
+    xdotool type --delay 60 '12+34'
+    xdotool key Tab
+    expect_heard 'AC (push )?button' "the AC button when it takes the focus"
+    mark
+    xdotool key shift+Tab
+    expect_heard '12\+34' "the expression 12+34 when the box takes the focus"
 
-# The date dialog: the picker's date when it takes the focus, with its era date and the
-# interval; a new date, its era date and the new interval when it changes.
-today=$(date +%Y年%-m月%-d日)
-next=$(($(date +%Y) + 1))年$(date +%-m月%-d日)
-next_era=令和$(($(date +%Y) + 1 - 2018))年$(date +%-m月%-d日)
-mark
-xdotool key Tab Tab space
-expect_heard "開始日 (spin button )?$today" "the first picker's date when it takes the focus"
-expect_heard '間隔 0日' "the interval when the picker takes the focus"
-mark
-xdotool key Up
-# Orca 48 may read the picker's text before it changes (its value event comes first); the new
-# date is then heard in the era calendar only, at the head of the announcement.
-expect_heard "^($next|$next_era)" "the new date"
-expect_heard '間隔 -36[56]日' "the new interval"
-echo "PASS (orca)"
+    # The date dialog: the picker's date when it takes the focus, with its era date and the
+    # interval; a new date, its era date and the new interval when it changes.
+    today=$(date +%Y年%-m月%-d日)
+    next=$(($(date +%Y) + 1))年$(date +%-m月%-d日)
+    next_era=令和$(($(date +%Y) + 1 - 2018))年$(date +%-m月%-d日)
+    mark
+    xdotool key Tab Tab space
+    expect_heard "開始日 (spin button )?$today" "the first picker's date when it takes the focus"
+    expect_heard '間隔 0日' "the interval when the picker takes the focus"
+    mark
+    xdotool key Up
+    # Orca 48 may read the picker's text before it changes (its value event comes first); the new
+    # date is then heard in the era calendar only, at the head of the announcement.
+    expect_heard "^($next|$next_era)" "the new date"
+    expect_heard '間隔 -36[56]日' "the new interval"
+}
+
+# Ctrl+M: the menu has the focus and its first entry is heard, after the outcome of the
+# calculation the chord's carriage return makes; the expression box does not take the focus back.
+case_menu() {
+    xdotool type --delay 60 '1+2'
+    mark
+    xdotool key ctrl+m
+    expect_heard '^ファイル' "the menu's first entry"
+    expect_heard '^(notification )?3\.?$' "the outcome of the calculation"
+    sleep 1.5
+    ! heard '数式 text' || fail "the expression box took the focus back: $(utterances | tr '\n' '|')"
+    mark
+    xdotool key Down
+    expect_heard '^オプション' "the menu's second entry"
+    xdotool key Escape
+}
+
+"case_$case_name"
+echo "PASS (orca $case_name)"
