@@ -205,6 +205,9 @@ void Form1::buildResultBox() {
     Text2->setAcceptDrops(false);
     Text2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Text2, &QWidget::customContextMenuRequested, this, &Form1::showResultMenu);
+    // Tab, Shift+Tab and a click that would give it the focus give it to the expression box
+    // instead, so that a screen reader hears the box that really has it.
+    Text2->setFocusProxy(Text1);
     connect(new ReadingOnly(Text2), &ReadingOnly::focusArrived, this, &Form1::Text2_GotFocus);
 }
 

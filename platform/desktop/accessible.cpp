@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -149,6 +150,8 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
+        // A box that hands its focus to another (its focus proxy) never has it itself.
+        s.focused = QApplication::focusWidget() == edit();
         if (edit()->isReadOnly())
             s.readOnly = true;
         else

@@ -658,6 +658,33 @@ TEST_F(Form1Test, ResultBoxKeepsNoCaretOrSelection) {
     EXPECT_EQ(f.Text2->grab().toImage(), before);
 }
 
+// Tab from the copy button goes on to the expression box as the result box hands it on; a screen
+// reader is told of the expression box alone, and the result box never claims the focus.
+TEST_F(Form1Test, TabFromCopyIsHeardWhereTheFocusIs) {
+    Form1& f = make();
+    activate();
+    for (const auto& [from, key] :
+         {std::pair{f.CmdCopy, Qt::Key_Tab}, std::pair{f.Command1, Qt::Key_Backtab}}) {
+        from->setFocus(Qt::TabFocusReason);
+        AccessibleEvents a11y;
+        QTest::keyClick(from, key);
+        EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+        EXPECT_EQ(a11y.count(QAccessible::Focus, f.Text2), 0);
+        ASSERT_NE(a11y.lastFocus(), nullptr);
+        EXPECT_EQ(a11y.lastFocus()->object, f.Text1);
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(f.Text1)->state().focused);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(f.Text2)->state().focused);
+    }
+    // The rest of the round is as it was: the expression box, AC, date, paste, copy.
+    const QWidget* round[] = {f.Command2, f.Command3, f.CmdPaste, f.CmdCopy, f.Text1};
+    for (const QWidget* next : round) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(f.Text1, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), f.Command7);
+}
+
 TEST_F(Form1Test, RightClicksOnTheControlsOpenNothing) {
     Form1& f = make();
     activate();

@@ -3,7 +3,7 @@
 # speech-dispatcher speaking through its dummy module, on an Xvfb server under openbox. Orca's
 # debug log records every utterance ("SPEECH OUTPUT"), which the test reads.
 #   orca_test.sh KALNOR_BINARY HELP_PAGE [CASE]
-# CASE: results (the default) | menu
+# CASE: results (the default) | menu | tab
 # Exits 77 (skipped) when Orca, speech-dispatcher, the at-spi bus or pyatspi is missing.
 set -euo pipefail
 
@@ -230,6 +230,22 @@ case_menu() {
     xdotool key Down
     expect_heard '^オプション' "the menu's second entry"
     xdotool key Escape
+}
+
+# Tab from コピー goes on to the expression box (the result box hands it on): that box is heard,
+# the result box is not.
+case_tab() {
+    xdotool type --delay 60 '12+34'
+    xdotool key Tab Tab Tab
+    mark
+    xdotool key Tab
+    expect_heard 'コピー' "the copy button"
+    mark
+    xdotool key Tab
+    expect_heard '^数式 text' "the expression box after Tab from the copy button"
+    expect_heard '12\+34' "the expression after Tab from the copy button"
+    sleep 1.5
+    ! heard '計算結果' || fail "the result box was heard: $(utterances | tr '\n' '|')"
 }
 
 "case_$case_name"
