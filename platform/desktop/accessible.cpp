@@ -346,6 +346,22 @@ template <typename Interface> void expose(QWidget* w, Exposed as) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Where the notification for window's text shows. Orca 43 speaks a notification inside a dialog
+// after the dialog's name and role, so a dialog's goes to the window that owns it while that one
+// shows.
+QWidget* noticeHost(QWidget* window) {
+    QWidget* host = window->window();
+    while (host->parentWidget() != nullptr && host->parentWidget()->window()->isVisible()) {
+        const QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(host);
+        if (iface == nullptr || iface->role() != QAccessible::Dialog)
+            break;
+        host = host->parentWidget()->window();
+    }
+    return host;
+}
+#endif
+
 } // namespace
 
 void ExposeAsFrame(QWidget* window) {
@@ -368,6 +384,7 @@ void Announce(QWidget* window, const QString& text) {
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
     QAccessible::updateAccessibility(&event);
 #else
+    window = noticeHost(window);
     auto* notice = window->findChild<QWidget*>(kAnnouncer, Qt::FindDirectChildrenOnly);
     if (notice == nullptr) {
         notice = new QWidget(window);

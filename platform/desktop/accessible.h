@@ -25,8 +25,9 @@ void ExposeAsTextBox(QLineEdit* box);
 // Says text to screen readers once, at once, whatever has the focus. From Qt 6.8 it is an
 // announcement of the window (Orca 48 speaks it); before, a notification of the window's own, never
 // seen (it has no size), shows for a moment with the text as its name (Orca 43 speaks a
-// notification as it appears and knows no announcement). Orca drops changes of objects without the
-// focus, and Qt sends a new name or description without its text.
+// notification as it appears and knows no announcement), in the window that owns a dialog while
+// that one shows (Orca 43 reads one inside a dialog after the dialog's name and role). Orca drops
+// changes of objects without the focus, and Qt sends a new name or description without its text.
 void Announce(QWidget* window, const QString& text);
 
 } // namespace kalnor::platform

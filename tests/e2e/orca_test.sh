@@ -3,7 +3,7 @@
 # speech-dispatcher speaking through its dummy module, on an Xvfb server under openbox. Orca's
 # debug log records every utterance ("SPEECH OUTPUT"), which the test reads.
 #   orca_test.sh KALNOR_BINARY HELP_PAGE [CASE]
-# CASE: results (the default) | menu | tab
+# CASE: results (the default) | menu | tab | datedialog
 # Exits 77 (skipped) when Orca, speech-dispatcher, the at-spi bus or pyatspi is missing.
 set -euo pipefail
 
@@ -246,6 +246,26 @@ case_tab() {
     expect_heard '12\+34' "the expression after Tab from the copy button"
     sleep 1.5
     ! heard '計算結果' || fail "the result box was heard: $(utterances | tr '\n' '|')"
+}
+
+# The date dialog: each picker's name is heard once when it takes the focus, and a change is
+# heard without the dialog's name and role before it.
+case_datedialog() {
+    mark
+    xdotool key Tab Tab space
+    expect_heard '間隔 0日' "the interval when the first picker takes the focus"
+    sleep 1.5
+    [ "$(times_heard '開始日')" = 1 ] || fail "開始日 heard $(times_heard '開始日') times: $(utterances | tr '\n' '|')"
+    mark
+    xdotool key Up
+    expect_heard '間隔 -36[56]日' "the new interval"
+    sleep 1.5
+    ! heard '日付計算' || fail "the change was heard with the dialog: $(utterances | tr '\n' '|')"
+    mark
+    xdotool key Tab Tab Tab
+    expect_heard '間隔 -36[56]日' "the interval when the second picker takes the focus"
+    sleep 1.5
+    [ "$(times_heard '終了日')" = 1 ] || fail "終了日 heard $(times_heard '終了日') times: $(utterances | tr '\n' '|')"
 }
 
 "case_$case_name"

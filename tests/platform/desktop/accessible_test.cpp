@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDialog>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -23,6 +24,7 @@ void alarm(unsigned) {}
 #include <vector>
 
 using kalnor::platform::Announce;
+using kalnor::platform::ExposeAsFrame;
 using kalnor::platform::ExposeAsTextBox;
 
 namespace {
@@ -265,6 +267,32 @@ TEST(Announcement, AnnouncesEachCallOnce) {
     window.hide();
     window.show();
     EXPECT_EQ(a11y.announced().size(), 2);
+}
+
+// Orca 43 reads a notification inside a dialog after the dialog's name and role, at every change:
+// a dialog's announcement is shown in the frame that owns it while that frame shows, and in the
+// dialog itself otherwise. (From Qt 6.8 an announcement is no object of its own.)
+TEST(Announcement, ADialogsAnnouncementIsNotReadAsPartOfTheDialog) {
+    QWidget owner;
+    ExposeAsFrame(&owner);
+    owner.show();
+    QDialog dialog(&owner);
+    dialog.show();
+    AccessibleEvents a11y;
+    Announce(&dialog, QStringLiteral("令和9年1月4日"));
+    Announce(&dialog, QStringLiteral("令和9年1月5日"));
+    owner.hide();
+    Announce(&dialog, QStringLiteral("令和9年1月6日"));
+    EXPECT_EQ(a11y.announced(),
+              (QStringList{QStringLiteral("令和9年1月4日"), QStringLiteral("令和9年1月5日"),
+                           QStringLiteral("令和9年1月6日")}));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    QList<QWidget*> shownIn;
+    for (const AccessibleEvents::Event& e : a11y.events)
+        if (!e.announced.isEmpty())
+            shownIn << static_cast<QWidget*>(e.object.data())->window();
+    EXPECT_EQ(shownIn, (QList<QWidget*>{&owner, &owner, &dialog}));
+#endif
 }
 
 } // namespace
