@@ -51,6 +51,9 @@ const QString kHintClear = QStringLiteral("オールクリア【ESC】");
 const QString kHintCalc = QStringLiteral("計算【CR】");
 const QString kHistory = QStringLiteral("履歴");
 const QString kMenuCopy = QStringLiteral("コピー(&C)");
+// An option's new state, as screen readers hear it after the option's name.
+const QString kStateOn = QStringLiteral(" オン");
+const QString kStateOff = QStringLiteral(" オフ");
 
 QFont sized(const QString& family, double points) {
     QFont f(family);
@@ -267,8 +270,13 @@ void Form1::buildMenu() {
     mnu24 = new QAction(QStringLiteral("擬似NumLockをＯＮ"), this);
     mnu25 = new QAction(QStringLiteral("３桁ごとに区切る"), this);
     mnu3 = new QAction(QStringLiteral("ヘルプ(&H)"), this);
-    for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25})
+    for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25}) {
         option->setCheckable(true);
+        // The menu closes at once: the new state is said before what the option does.
+        connect(option, &QAction::triggered, this, [this, option](bool checked) {
+            platform::Announce(this, option->text() + (checked ? kStateOn : kStateOff));
+        });
+    }
 
     connect(mnu11, &QAction::triggered, this, &Form1::mnu11_Click);
     connect(mnu12, &QAction::triggered, this, &Form1::mnu12_Click);
@@ -287,6 +295,7 @@ QMenu* Form1::PopupMenu() {
     mnu1->addActions({mnu11, mnu12});
     mnu2 = mnuPopup1->addMenu(QStringLiteral("オプション(&O)"));
     mnu2->addActions({mnu23, mnu21, mnu22, mnu24, mnu25});
+    platform::ExposeAsOptionsMenu(mnu2); // each option with its state
     mnuPopup1->addAction(mnu3);
     return mnuPopup1;
 }

@@ -2,10 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -18,7 +21,14 @@ namespace {
 
 // Which interface a widget gets; kept on the widget, read by the factory.
 const char* const kExposedAs = "kalnorExposedAs";
-enum class Exposed { Frame = 1, NamedList = 2, TextBox = 3, Notification = 4 };
+enum class Exposed {
+    Frame = 1,
+    NamedList = 2,
+    TextBox = 3,
+    Notification = 4,
+    CheckItem = 5,
+    OptionsMenu = 6
+};
 const QString kAnnouncer = QStringLiteral("kalnorAnnouncer");
 
 class FrameInterface : public QAccessibleWidget {
@@ -313,8 +323,150 @@ private:
     }
 };
 
+// A checkable menu entry. Qt 6.4 reads every entry as a plain menu item and tells AT-SPI nothing
+// of whether it can be checked (so an unchecked option sounds like a command): an option is read
+// as a check box in its menu, with its state.
+class CheckItemInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit CheckItemInterface(QAction* action) : action_(action) {}
+
+    bool isValid() const override { return action_ != nullptr && menu() != nullptr; }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override {
+        const QMenu* m = menu();
+        return m != nullptr ? m->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(menu());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name:
+            return withoutMnemonic(action_->text());
+        case QAccessible::Description:
+            return action_->statusTip();
+        case QAccessible::Accelerator:
+            return action_->shortcut().toString(QKeySequence::NativeText);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const QMenu* m = menu();
+        if (m == nullptr)
+            return {};
+        const QRect r = m->actionGeometry(action_);
+        return {m->mapToGlobal(r.topLeft()), r.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        const QMenu* m = menu();
+        s.invisible = m == nullptr || !m->isVisible() || !action_->isVisible();
+        s.disabled = !action_->isEnabled();
+        s.focusable = true;
+        s.focused = m != nullptr && m->activeAction() == action_;
+        s.checkable = true;
+        s.checked = action_->isChecked();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+
+    QStringList actionNames() const override { return {toggleAction()}; }
+    void doAction(const QString& name) override {
+        if (name == toggleAction() && action_->isEnabled())
+            action_->trigger();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    // The menu the entry shows in: the one open, else the first it belongs to.
+    QMenu* menu() const {
+        if (action_ == nullptr)
+            return nullptr;
+        QMenu* first = nullptr;
+        for (QObject* o : action_->associatedObjects()) {
+            if (auto* m = qobject_cast<QMenu*>(o)) {
+                if (m->isVisible())
+                    return m;
+                if (first == nullptr)
+                    first = m;
+            }
+        }
+        return first;
+    }
+
+public:
+    static QString withoutMnemonic(QString text) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text.at(i) == QLatin1Char('&'))
+                text.remove(i, 1); // "&&" leaves one
+        return text;
+    }
+
+private:
+    QPointer<QAction> action_;
+};
+
+// A menu of options, each of them a check item (Qt's own menu knows only plain items among its
+// children). Its parent is the entry that opens it, as for Qt's menus.
+class OptionsMenuInterface : public QAccessibleWidget {
+public:
+    explicit OptionsMenuInterface(QMenu* m) : QAccessibleWidget(m, QAccessible::PopupMenu) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && !menu()->title().isEmpty())
+            return CheckItemInterface::withoutMnemonic(menu()->title());
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return static_cast<int>(menu()->actions().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAction*> entries = menu()->actions();
+        return index >= 0 && index < entries.size()
+                   ? QAccessible::queryAccessibleInterface(entries.at(index))
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        return c != nullptr ? static_cast<int>(menu()->actions().indexOf(c->object())) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAction* entry = menu()->actionAt(menu()->mapFromGlobal(QPoint(x, y)));
+        return entry != nullptr ? QAccessible::queryAccessibleInterface(entry) : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        QAction* opener = menu()->menuAction();
+        for (QObject* o : opener->associatedObjects()) {
+            auto* above = qobject_cast<QMenu*>(o);
+            if (above == nullptr || above == menu() || !above->isVisible())
+                continue;
+            if (QAccessibleInterface* aboveIface = QAccessible::queryAccessibleInterface(above))
+                return aboveIface->child(static_cast<int>(above->actions().indexOf(opener)));
+        }
+        return QAccessibleWidget::parent();
+    }
+
+private:
+    QMenu* menu() const { return static_cast<QMenu*>(object()); }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
-    if (object == nullptr || !object->isWidgetType())
+    if (object == nullptr)
+        return nullptr;
+    if (auto* action = qobject_cast<QAction*>(object)) {
+        return action->property(kExposedAs).toInt() == static_cast<int>(Exposed::CheckItem)
+                   ? new CheckItemInterface(action)
+                   : nullptr;
+    }
+    if (!object->isWidgetType())
         return nullptr;
     const QVariant exposed = object->property(kExposedAs);
     if (!exposed.isValid())
@@ -331,6 +483,12 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     case Exposed::TextBox:
         if (auto* edit = qobject_cast<QLineEdit*>(object))
             return new TextBoxInterface(edit);
+        return nullptr;
+    case Exposed::OptionsMenu:
+        if (auto* menu = qobject_cast<QMenu*>(object))
+            return new OptionsMenuInterface(menu);
+        return nullptr;
+    case Exposed::CheckItem:
         return nullptr;
     }
     return nullptr;
@@ -374,6 +532,16 @@ void ExposeAsNamedList(QComboBox* box) {
 
 void ExposeAsTextBox(QLineEdit* box) {
     expose<TextBoxInterface>(box, Exposed::TextBox);
+}
+
+void ExposeAsOptionsMenu(QMenu* menu) {
+    expose<OptionsMenuInterface>(menu, Exposed::OptionsMenu);
+    for (QAction* option : menu->actions()) {
+        option->setProperty(kExposedAs, static_cast<int>(Exposed::CheckItem));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(option);
+        if (iface != nullptr && dynamic_cast<CheckItemInterface*>(iface) == nullptr)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    }
 }
 
 void Announce(QWidget* window, const QString& text) {

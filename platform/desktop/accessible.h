@@ -6,6 +6,7 @@
 // changes outside the object with the focus.
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QString;
 class QWidget;
 
@@ -21,6 +22,11 @@ void ExposeAsNamedList(QComboBox* box);
 // or one other character, each with the blanks after it; sentence, line and paragraph are the
 // whole text.
 void ExposeAsTextBox(QLineEdit* box);
+
+// The menu's entries, all of them checkable, are read as check boxes with their state (Qt 6.4 tells
+// AT-SPI nothing of whether a menu item can be checked), each with its status tip as its
+// description.
+void ExposeAsOptionsMenu(QMenu* menu);
 
 // Says text to screen readers once, at once, whatever has the focus. From Qt 6.8 it is an
 // announcement of the window (Orca 48 speaks it); before, a notification of the window's own, never

@@ -252,6 +252,47 @@ TEST_F(Form1Test, MenuHasItsEntriesInOrderAllUnchecked) {
     EXPECT_FALSE(f.mnu11->isCheckable());
 }
 
+// Screen readers know each option as a check item with its state, the other entries as plain
+// ones, and hear the new state when an option is chosen.
+TEST_F(Form1Test, OptionsAreReadAsCheckItemsWithTheirState) {
+    Form1& f = make();
+    f.show();
+    ASSERT_TRUE(ws.trayMenu);
+    ws.trayMenu(); // the menus are built
+    QAccessibleInterface* options = QAccessible::queryAccessibleInterface(f.mnu2);
+    ASSERT_NE(options, nullptr);
+    ASSERT_EQ(options->childCount(), 5);
+    f.mnu24->setChecked(true);
+    for (int i = 0; i < options->childCount(); ++i) {
+        QAccessibleInterface* item = options->child(i);
+        const QAction* option = f.mnu2->actions().at(i);
+        SCOPED_TRACE(option->text().toStdString());
+        EXPECT_EQ(item->role(), QAccessible::CheckBox);
+        EXPECT_EQ(item->text(QAccessible::Name), option->text());
+        EXPECT_TRUE(item->state().checkable);
+        EXPECT_EQ(item->state().checked, option == f.mnu24);
+        EXPECT_EQ(item->parent()->object(), f.mnu2);
+        EXPECT_EQ(options->indexOfChild(item), i);
+    }
+    QAccessibleInterface* file = QAccessible::queryAccessibleInterface(f.mnu1);
+    EXPECT_EQ(file->child(0)->role(), QAccessible::MenuItem);
+    EXPECT_EQ(file->child(0)->text(QAccessible::Name), QStringLiteral("終了(X)"));
+
+    AccessibleEvents a11y;
+    f.mnu22->trigger();
+    f.mnu24->trigger();
+    EXPECT_EQ(a11y.takeAnnounced(), (QStringList{QStringLiteral("終了時トレイに常駐 オン"),
+                                                 QStringLiteral("擬似NumLockをＯＮ オフ")}));
+    // The state first, then what the option does: grouping calculates again.
+    f.Text1->setText(QStringLiteral("1000"));
+    f.mnu25->trigger();
+    EXPECT_EQ(a11y.takeAnnounced(),
+              (QStringList{QStringLiteral("３桁ごとに区切る オン"), QStringLiteral("1,000")}));
+    // A state read from the settings announces nothing.
+    f.mnu23->setChecked(true);
+    EXPECT_EQ(a11y.takeAnnounced(), QStringList());
+}
+
 TEST_F(Form1Test, InFrontTwiceGivesTopmostThenNotTopmostInPlace) {
     Form1& f = make();
     const QPoint place = f.pos();

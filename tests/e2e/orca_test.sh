@@ -3,7 +3,7 @@
 # speech-dispatcher speaking through its dummy module, on an Xvfb server under openbox. Orca's
 # debug log records every utterance ("SPEECH OUTPUT"), which the test reads.
 #   orca_test.sh KALNOR_BINARY HELP_PAGE [CASE]
-# CASE: results (the default) | menu | tab | datedialog
+# CASE: results (the default) | menu | tab | datedialog | options
 # Exits 77 (skipped) when Orca, speech-dispatcher, the at-spi bus or pyatspi is missing.
 set -euo pipefail
 
@@ -266,6 +266,31 @@ case_datedialog() {
     expect_heard '間隔 -36[56]日' "the interval when the second picker takes the focus"
     sleep 1.5
     [ "$(times_heard '終了日')" = 1 ] || fail "終了日 heard $(times_heard '終了日') times: $(utterances | tr '\n' '|')"
+}
+
+# The options are check items with their state, and the new state is heard after a choice.
+case_options() {
+    mark
+    xdotool key ctrl+m
+    expect_heard '^ファイル' "the menu's first entry"
+    mark
+    xdotool key Down Right
+    expect_heard '^常に前面に表示.* not checked' "the first option with its state"
+    mark
+    xdotool key Down
+    expect_heard '^トレイにアイコンで起動.* not checked' "the second option with its state"
+    mark
+    xdotool key Return
+    expect_heard 'トレイにアイコンで起動 オン' "the option's new state"
+    mark
+    xdotool key ctrl+m
+    expect_heard '^ファイル' "the menu's first entry"
+    xdotool key Down Right Down
+    expect_heard '^トレイにアイコンで起動.* checked' "the option now checked"
+    ! heard '^トレイにアイコンで起動.* not checked' || fail "the option was heard unchecked"
+    mark
+    xdotool key Return
+    expect_heard 'トレイにアイコンで起動 オフ' "the option's new state"
 }
 
 "case_$case_name"
