@@ -59,6 +59,7 @@ void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
         if (Combo1->count() > 0)
             Combo1->view()->setCurrentIndex(
                 Combo1->model()->index(0, Combo1->modelColumn(), Combo1->rootModelIndex()));
+        platform::FocusCurrentItem(Combo1->view());
         return;
     }
     if (Shift != platform::kCtrl)

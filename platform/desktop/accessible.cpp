@@ -544,6 +544,15 @@ void ExposeAsOptionsMenu(QMenu* menu) {
     }
 }
 
+void FocusCurrentItem(QAbstractItemView* list) {
+    const QModelIndex current = list->currentIndex();
+    if (!QAccessible::isActive() || !list->hasFocus() || !current.isValid())
+        return;
+    QAccessibleEvent event(list, QAccessible::Focus);
+    event.setChild(current.row());
+    QAccessible::updateAccessibility(&event);
+}
+
 void Announce(QWidget* window, const QString& text) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // Qt sends AT-SPI's announcement, which newer Orca speaks (and which speaks no notification

@@ -4,6 +4,7 @@
 // history whose edit is hidden would be read by that hidden text. Qt's line edits never return
 // from a word or sentence asked for at the end of their text, and no screen reader speaks what
 // changes outside the object with the focus.
+class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -27,6 +28,10 @@ void ExposeAsTextBox(QLineEdit* box);
 // AT-SPI nothing of whether a menu item can be checked), each with its status tip as its
 // description.
 void ExposeAsOptionsMenu(QMenu* menu);
+
+// Tells screen readers that the list's current row has the focus. A list that takes the focus as
+// it shows is read by its item count alone: Orca finds no selected item in Qt 6.4's lists.
+void FocusCurrentItem(QAbstractItemView* list);
 
 // Says text to screen readers once, at once, whatever has the focus. From Qt 6.8 it is an
 // announcement of the window (Orca 48 speaks it); before, a notification of the window's own, never

@@ -787,6 +787,30 @@ TEST_F(Form1Test, HistoryOpensFromTheKeyboardAndEnterTakesAnEntry) {
     }
 }
 
+// The list that opens has the focus on its newest entry, and a screen reader is told of that
+// entry (not only of the list), blank or not.
+TEST_F(Form1Test, OpeningTheHistoryTellsOfTheChosenEntry) {
+    Form1& f = make();
+    activate();
+    enter(QStringLiteral("1+1"));
+    enter(QStringLiteral("3+3"));
+    for (const QString& heard : {QStringLiteral("3+3"), QStringLiteral("空欄")}) {
+        AccessibleEvents a11y;
+        QTest::keyClick(f.Text1, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(f.Combo1->view()->isVisible());
+        const AccessibleEvents::Event* focus = a11y.lastFocus();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->object, f.Combo1->view());
+        ASSERT_EQ(focus->child, 0);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(f.Combo1->view())
+                      ->child(0)
+                      ->text(QAccessible::Name),
+                  heard);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        enter(QString()); // a blank entry next
+    }
+}
+
 // Only the history's arrow shows at start: its list is built later (when it first opens; Qt 6.8
 // builds it for the first entry), in the box's font, laid out as one-line rows, with a scroll
 // bar once the entries outgrow it.

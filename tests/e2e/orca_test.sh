@@ -3,7 +3,7 @@
 # speech-dispatcher speaking through its dummy module, on an Xvfb server under openbox. Orca's
 # debug log records every utterance ("SPEECH OUTPUT"), which the test reads.
 #   orca_test.sh KALNOR_BINARY HELP_PAGE [CASE]
-# CASE: results (the default) | menu | tab | datedialog | options
+# CASE: results (the default) | menu | tab | datedialog | options | history
 # Exits 77 (skipped) when Orca, speech-dispatcher, the at-spi bus or pyatspi is missing.
 set -euo pipefail
 
@@ -291,6 +291,30 @@ case_options() {
     mark
     xdotool key Return
     expect_heard 'トレイにアイコンで起動 オフ' "the option's new state"
+}
+
+# The history: Alt+Down says the chosen (newest) entry, not only the size of the list, and a blank
+# entry is heard as one.
+case_history() {
+    xdotool type --delay 60 '1+2'
+    xdotool key Return
+    xdotool key Escape
+    xdotool type --delay 60 '3*4'
+    xdotool key Return
+    sleep 1
+    mark
+    xdotool key alt+Down
+    expect_heard '^3\*4' "the newest entry when the history opens"
+    mark
+    xdotool key Down
+    expect_heard '^1\+2' "the next entry"
+    xdotool key Escape
+    xdotool key Escape Return
+    sleep 1
+    mark
+    xdotool key alt+Down
+    expect_heard '^空欄' "a blank entry"
+    xdotool key Escape
 }
 
 "case_$case_name"
