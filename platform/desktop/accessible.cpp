@@ -1,6 +1,7 @@
 #include "platform/desktop/accessible.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
@@ -31,9 +32,38 @@ enum class Exposed {
 };
 const QString kAnnouncer = QStringLiteral("kalnorAnnouncer");
 
+// Only the children that show are offered: a hidden control (a receiver of messages, a cell
+// that only evaluates) is nothing a reader can reach.
 class FrameInterface : public QAccessibleWidget {
 public:
     explicit FrameInterface(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+
+    int childCount() const override { return static_cast<int>(shown().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAccessibleInterface*> children = shown();
+        return index >= 0 && index < children.size() ? children.at(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        return static_cast<int>(shown().indexOf(c));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (QAccessibleInterface* c : shown())
+            if (c->rect().contains(x, y))
+                return c;
+        return nullptr;
+    }
+
+private:
+    QList<QAccessibleInterface*> shown() const {
+        QList<QAccessibleInterface*> children;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+            QAccessibleInterface* c = QAccessibleWidget::child(i);
+            const auto* w = c != nullptr ? qobject_cast<const QWidget*>(c->object()) : nullptr;
+            if (c != nullptr && (w == nullptr || !w->isHidden()))
+                children << c;
+        }
+        return children;
+    }
 };
 
 class NotificationInterface : public QAccessibleWidget {
@@ -323,6 +353,105 @@ private:
     }
 };
 
+// A spin box (a date picker, the calendar's year box) answers text queries through its field,
+// which answers them itself: Qt's own spin box asks a line edit interface of Qt's, which never
+// returns from a word asked for at the end of the text. The rest is as Qt's: the value is the
+// "value" property (a date picker gives its day number there), the text the field's.
+class SpinBoxInterface : public QAccessibleWidget,
+                         public QAccessibleValueInterface,
+                         public QAccessibleTextInterface,
+                         public QAccessibleEditableTextInterface {
+public:
+    explicit SpinBoxInterface(QAbstractSpinBox* box)
+        : QAccessibleWidget(box, QAccessible::SpinBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? box()->text() : QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        switch (t) {
+        case QAccessible::ValueInterface:
+            return static_cast<QAccessibleValueInterface*>(this);
+        case QAccessible::TextInterface:
+            return field() != nullptr ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+        case QAccessible::EditableTextInterface:
+            return field() != nullptr ? static_cast<QAccessibleEditableTextInterface*>(this)
+                                      : nullptr;
+        default:
+            return QAccessibleWidget::interface_cast(t);
+        }
+    }
+
+    QVariant currentValue() const override { return box()->property("value"); }
+    void setCurrentValue(const QVariant& value) override { box()->setProperty("value", value); }
+    QVariant maximumValue() const override { return box()->property("maximum"); }
+    QVariant minimumValue() const override { return box()->property("minimum"); }
+    QVariant minimumStepSize() const override { return box()->property("stepSize"); }
+
+    QString text(int startOffset, int endOffset) const override {
+        return field()->text(startOffset, endOffset);
+    }
+    int characterCount() const override { return field()->characterCount(); }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override {
+        return field()->textAtOffset(offset, type, startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override {
+        return field()->textBeforeOffset(offset, type, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override {
+        return field()->textAfterOffset(offset, type, startOffset, endOffset);
+    }
+    int selectionCount() const override { return field()->selectionCount(); }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        field()->selection(selectionIndex, startOffset, endOffset);
+    }
+    void addSelection(int startOffset, int endOffset) override {
+        field()->addSelection(startOffset, endOffset);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        field()->setSelection(selectionIndex, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override { field()->removeSelection(selectionIndex); }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        return field()->attributes(offset, startOffset, endOffset);
+    }
+    QRect characterRect(int offset) const override { return field()->characterRect(offset); }
+    int offsetAtPoint(const QPoint& point) const override { return field()->offsetAtPoint(point); }
+    void scrollToSubstring(int startIndex, int endIndex) override {
+        field()->scrollToSubstring(startIndex, endIndex);
+    }
+
+    void deleteText(int startOffset, int endOffset) override {
+        editable()->deleteText(startOffset, endOffset);
+    }
+    void insertText(int offset, const QString& text) override {
+        editable()->insertText(offset, text);
+    }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        editable()->replaceText(startOffset, endOffset, text);
+    }
+
+private:
+    QAbstractSpinBox* box() const { return static_cast<QAbstractSpinBox*>(object()); }
+    // The field's own interface: every line edit's is a TextBoxInterface.
+    QAccessibleInterface* fieldInterface() const {
+        auto* edit = box()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        return edit != nullptr ? QAccessible::queryAccessibleInterface(edit) : nullptr;
+    }
+    QAccessibleTextInterface* field() const {
+        QAccessibleInterface* i = fieldInterface();
+        return i != nullptr ? i->textInterface() : nullptr;
+    }
+    QAccessibleEditableTextInterface* editable() const {
+        return fieldInterface()->editableTextInterface();
+    }
+};
+
 // A checkable menu entry. Qt 6.4 reads every entry as a plain menu item and tells AT-SPI nothing
 // of whether it can be checked (so an unchecked option sounds like a command): an option is read
 // as a check box in its menu, with its state.
@@ -469,8 +598,15 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     if (!object->isWidgetType())
         return nullptr;
     const QVariant exposed = object->property(kExposedAs);
-    if (!exposed.isValid())
+    // Every other line edit too (a picker's field, the formula cell's box), since Qt's own never
+    // returns from a word asked for at the end of its text, and every spin box, which asks one.
+    if (!exposed.isValid()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(object))
+            return new TextBoxInterface(edit);
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(object))
+            return new SpinBoxInterface(box);
         return nullptr;
+    }
     switch (static_cast<Exposed>(exposed.toInt())) {
     case Exposed::Frame:
         return new FrameInterface(static_cast<QWidget*>(object));

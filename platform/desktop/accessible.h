@@ -13,7 +13,9 @@ class QWidget;
 
 namespace kalnor::platform {
 
-// The top-level widget is exposed as a frame (role Window), named by its title.
+// The top-level widget is exposed as a frame (role Window), named by its title, with the children
+// that show. From the first of these calls on, every line edit of the program answers text queries
+// as ExposeAsTextBox says, and every spin box through its field.
 void ExposeAsFrame(QWidget* window);
 // The combo box is named by its accessible name, its value is the chosen entry, and only its list
 // is offered as a child (its edit stays out of reach).

@@ -8,10 +8,12 @@
 #include "datecalc/hizukeform.h"
 #include "evaluator/evaluator.h"
 #include "platform/desktop/caretrest.h"
+#include "platform/desktop/helpwindow.h"
 #include "platform/os/datewatch.h"
 #include "recordingwindowsystem.h"
 
 #include "accessibleevents.h"
+#include "textqueries.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -972,6 +975,93 @@ TEST_F(Form1Test, TheTextBoxesReadNumbersWhole) {
                   box == f.Text1 ? QStringLiteral("4") : QStringLiteral("3.25"));
         EXPECT_EQ(t->textAtOffset(0, QAccessible::LineBoundary, &start, &stop), box->text());
     }
+}
+
+// Every object the program shows a screen reader, in the window and in everything it opens (the
+// date dialog with both calendars, the help window, the menus): the accessibility tree from each
+// window, and the interface of every widget besides, shown or not.
+std::vector<QAccessibleInterface*> everyInterface() {
+    std::vector<QAccessibleInterface*> all;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* i) {
+        if (i == nullptr || std::find(all.begin(), all.end(), i) != all.end())
+            return;
+        all.push_back(i);
+        for (int k = 0; k < i->childCount(); ++k)
+            walk(i->child(k));
+    };
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        walk(QAccessible::queryAccessibleInterface(window));
+        for (QWidget* w : window->findChildren<QWidget*>())
+            walk(QAccessible::queryAccessibleInterface(w));
+    }
+    return all;
+}
+
+// What the window shows a screen reader leaves out what it never shows: the notification icon's
+// receiver and picture, the formula cell that evaluates (and its box).
+TEST_F(Form1Test, HiddenControlsAreNotExposed) {
+    Form1& f = make();
+    activate();
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&f);
+    for (int k = 0; k < frame->childCount(); ++k) {
+        QAccessibleInterface* c = frame->child(k);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(frame->indexOfChild(c), k);
+        if (auto* w = qobject_cast<QWidget*>(c->object())) {
+            EXPECT_TRUE(w->isVisibleTo(&f)) << w->metaObject()->className();
+        }
+    }
+    QList<QObject*> reached;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* i) {
+        reached << i->object();
+        for (int k = 0; k < i->childCount(); ++k)
+            walk(i->child(k));
+    };
+    walk(frame);
+    QList<QObject*> hidden = {f.picRespond, f.imgDen, f.NumTextBox1};
+    for (QWidget* w : f.NumTextBox1->findChildren<QWidget*>())
+        hidden << w;
+    for (QObject* o : hidden)
+        EXPECT_FALSE(reached.contains(o)) << o->metaObject()->className();
+    EXPECT_TRUE(reached.contains(f.Text1));
+    EXPECT_TRUE(reached.contains(f.Text2));
+}
+
+// No text object of the program, shown or hidden, can hang it: every query at every offset of
+// every one returns.
+TEST_F(Form1Test, EveryTextObjectAnswersEveryQuery) {
+    Form1& f = make();
+    activate();
+    enter(QStringLiteral("13/4"));
+    f.Command3->click();
+    ASSERT_TRUE(hizuke(f));
+    for (QDateTimeEdit* picker : hizuke(f)->findChildren<QDateTimeEdit*>()) {
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_F4);
+        if (QCalendarWidget* calendar = picker->findChild<QCalendarWidget*>())
+            calendar->window()->hide();
+    }
+    auto* help = new kalnor::platform::HelpWindow(&f);
+    ASSERT_TRUE(
+        help->showPage(QCoreApplication::applicationDirPath() + QStringLiteral("/kalnor.html")));
+    help->show();
+    ws.trayMenu(); // the menus
+
+    std::vector<QAccessibleTextInterface*> texts;
+    QStringList names;
+    for (QAccessibleInterface* i : everyInterface()) {
+        if (QAccessibleTextInterface* t = i->textInterface()) {
+            texts.push_back(t);
+            names << QString::fromLatin1(
+                i->object() != nullptr ? i->object()->metaObject()->className() : "?");
+        }
+    }
+    // The expression and result boxes, the formula cell's box, both pickers, the help page.
+    EXPECT_GE(texts.size(), 6u) << names.join(u' ').toStdString();
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        EXPECT_EQ(textqueries::returnsWithin(60, [&] { textqueries::askEverything(texts[k]); }),
+                  QString())
+            << names.at(static_cast<qsizetype>(k)).toStdString();
 }
 
 TEST_F(Form1Test, ALongPasteIsKeptWhole) {

@@ -130,7 +130,8 @@ pids+=($!)
 wait_for "grep -aq \"SPEECH OUTPUT: '数式 text\" '$said'" 30 ||
     fail "Orca never reached the expression box"
 
-# The word at the end of the named text box, asked for over AT-SPI.
+# The word at the end of the named text box, asked for over AT-SPI; with the name *, the number of
+# text objects of the program that answered, each asked at its end, nameless or hidden ones too.
 query() { # NAME
     timeout 15 "$python" - "$1" <<'PY'
 import sys, pyatspi
@@ -140,15 +141,21 @@ def walk(o):
         if c is not None:
             yield c
             yield from walk(c)
+answered = 0
 for o in walk(app):
-    if o.name == sys.argv[1]:
+    if sys.argv[1] in ("*", o.name):
         try:
             t = o.queryText()
         except NotImplementedError:
             continue
         n = t.characterCount
-        print(t.getTextAtOffset(n, pyatspi.TEXT_BOUNDARY_WORD_START)[0])
-        break
+        word = t.getTextAtOffset(n, pyatspi.TEXT_BOUNDARY_WORD_START)[0]
+        answered += 1
+        if sys.argv[1] != "*":
+            print(word)
+            break
+if sys.argv[1] == "*":
+    print(answered)
 PY
 }
 
@@ -179,6 +186,14 @@ case_results() {
     [ "$word" = 4 ] || fail "the word at the end of 13/4 is '$word'"
     word=$(query 計算結果) || fail "the word query on 計算結果 did not return"
     [ "$word" = 3.25 ] || fail "the word at the end of the result box is '$word'"
+    # So does every text object a reader can reach, in the window and the date dialog: the hidden
+    # formula cell is not among them (its box hung in Qt's own text interface).
+    xdotool key Tab Tab space
+    expect_heard '開始日' "the date dialog"
+    answered=$(query '*') || fail "a word query at the end of a text object did not return"
+    [ "$answered" = 4 ] || fail "$answered text objects answered, not the two boxes and two pickers"
+    xdotool key Escape
+    sleep 1
 
     # An error is spoken as such.
     mark
