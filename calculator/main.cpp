@@ -2,6 +2,7 @@
 #include "calculator/form1.h"
 #include "kalnor/buildinfo.h"
 #include "platform/desktop/fonts.h"
+#include "platform/desktop/platformstart.h"
 #include "platform/desktop/qtwindowsystem.h"
 #include "platform/desktop/translations.h"
 #include "platform/os/endsignals.h"
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -40,7 +42,10 @@ protected:
 int main(int argc, char** argv) {
     kalnor::platform::PrepareProcess();
     kalnor::platform::QuietRuntimeFolderNotices();
+    // A platform plug-in that cannot start ends the program with one line in Japanese.
+    auto platformStart = std::make_unique<kalnor::platform::PlatformStart>();
     Application app(argc, argv);
+    platformStart.reset();
     kalnor::platform::InstallQtJapanese(app);
     QApplication::setApplicationName(QStringLiteral("kalnor"));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(kalnor::buildinfo::kAppId));
