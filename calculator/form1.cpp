@@ -51,6 +51,9 @@ const QString kHintClear = QStringLiteral("オールクリア【ESC】");
 const QString kHintCalc = QStringLiteral("計算【CR】");
 const QString kHistory = QStringLiteral("履歴");
 const QString kMenuCopy = QStringLiteral("コピー(&C)");
+// Where a window can neither place itself nor stay in front (Wayland), on 常に前面に表示.
+const QString kNoInFront = QStringLiteral(
+    "Wayland では働きません（ウィンドウを前面に保てず、保存した位置にも置けません）");
 // An option's new state, as screen readers hear it after the option's name.
 const QString kStateOn = QStringLiteral(" オン");
 const QString kStateOff = QStringLiteral(" オフ");
@@ -278,6 +281,14 @@ void Form1::buildMenu() {
         });
     }
 
+    // A Wayland window can neither place itself nor stay in front: the option says so rather
+    // than show a check mark that does nothing (its saved state is kept).
+    if (!ws_.ReportsWindowPosition()) {
+        mnu23->setEnabled(false);
+        mnu23->setToolTip(kNoInFront);
+        mnu23->setStatusTip(kNoInFront);
+    }
+
     connect(mnu11, &QAction::triggered, this, &Form1::mnu11_Click);
     connect(mnu12, &QAction::triggered, this, &Form1::mnu12_Click);
     connect(mnu23, &QAction::triggered, this, &Form1::mnu23_Click);
@@ -296,6 +307,7 @@ QMenu* Form1::PopupMenu() {
     mnu2 = mnuPopup1->addMenu(QStringLiteral("オプション(&O)"));
     mnu2->addActions({mnu23, mnu21, mnu22, mnu24, mnu25});
     platform::ExposeAsOptionsMenu(mnu2); // each option with its state
+    mnu2->setToolTipsVisible(!mnu23->isEnabled());
     mnuPopup1->addAction(mnu3);
     return mnuPopup1;
 }

@@ -1626,4 +1626,33 @@ TEST_F(Form1Test, WhereNoPositionIsReportedTheOneReadAtStartIsKept) {
     EXPECT_TRUE(readIni().startsWith("Top       =750\r\nLeft      =1500\r\n"));
 }
 
+// Where a window can neither place itself nor stay in front (Wayland), 常に前面に表示 says so where
+// it is chosen, instead of a check mark that does nothing; the saved choice is kept for a desktop
+// where it works.
+TEST_F(Form1Test, WhereTheWindowCannotStayInFrontTheOptionSaysSo) {
+    writeIni("Top       =1500\r\nLeft      =3000\r\nmnu21     =False\r\nmnu22     =False\r\n"
+             "mnu23     =True\r\n");
+    ws.reportsPosition = false;
+    Form1& f = make();
+    ASSERT_TRUE(ws.trayMenu);
+    ws.trayMenu();
+    EXPECT_FALSE(f.mnu23->isEnabled());
+    EXPECT_TRUE(f.mnu23->isChecked());
+    EXPECT_TRUE(f.mnu23->toolTip().contains(QStringLiteral("Wayland")))
+        << f.mnu23->toolTip().toStdString();
+    EXPECT_EQ(f.mnu23->statusTip(), f.mnu23->toolTip());
+    EXPECT_TRUE(f.mnu2->toolTipsVisible());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.mnu23)->text(QAccessible::Description),
+              f.mnu23->toolTip());
+    for (QAction* other : {f.mnu21, f.mnu22, f.mnu24, f.mnu25})
+        EXPECT_TRUE(other->isEnabled());
+    f.IniWrite();
+    EXPECT_TRUE(readIni().contains("mnu23     =True"));
+    // Where it works, nothing is said.
+    ws.reportsPosition = true;
+    Form1& x11 = make();
+    EXPECT_TRUE(x11.mnu23->isEnabled());
+    EXPECT_EQ(x11.mnu23->statusTip(), QString());
+}
+
 } // namespace
