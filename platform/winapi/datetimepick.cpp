@@ -1,5 +1,6 @@
 #include "platform/winapi/datetimepick.h"
 
+#include "platform/winapi/calendardays.h"
 #include "platform/winapi/dates.h"
 
 #include <QAbstractItemView>
@@ -236,6 +237,7 @@ private:
         calendar->setLocale(locale());
         calendar->setFirstDayOfWeek(locale().firstDayOfWeek());
         writeTitleYearFirst(calendar);
+        ExposeDaysAsList(calendar); // each move heard as the date chosen
         applyColors();
         calendarWindow_ = calendar->window();
         calendarWindow_->installEventFilter(this);

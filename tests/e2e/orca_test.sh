@@ -3,7 +3,7 @@
 # speech-dispatcher speaking through its dummy module, on an Xvfb server under openbox. Orca's
 # debug log records every utterance ("SPEECH OUTPUT"), which the test reads.
 #   orca_test.sh KALNOR_BINARY HELP_PAGE [CASE]
-# CASE: results (the default) | menu | tab | datedialog | options | history
+# CASE: results (the default) | menu | tab | datedialog | options | history | calendar
 # Exits 77 (skipped) when Orca, speech-dispatcher, the at-spi bus or pyatspi is missing.
 set -euo pipefail
 
@@ -330,6 +330,33 @@ case_history() {
     xdotool key alt+Down
     expect_heard '^空欄' "a blank entry"
     xdotool key Escape
+}
+
+# The calendar (F4 in a picker): the chosen date is heard when it opens and at each move, not a
+# table read a week row at a time.
+case_calendar() {
+    day() { date -d "$1" +%Y年%-m月%-d日; }
+    xdotool key Tab Tab space
+    mark
+    expect_heard '間隔 0日' "the first picker when the dialog opens"
+    mark
+    xdotool key F4
+    expect_heard "^$(day today)" "today's date when the calendar opens"
+    mark
+    xdotool key Right
+    expect_heard "^$(day tomorrow)" "the next day"
+    mark
+    xdotool key Down
+    expect_heard "^$(day '8 days')" "the day a week later"
+    sleep 1.5
+    ! heard '^[0-9]+\.$' || fail "days were read as bare numbers: $(utterances | tr '\n' '|')"
+    # Esc closes the calendar on the day the arrows chose; opened again, it says that day.
+    xdotool key Escape
+    sleep 1
+    mark
+    xdotool key F4
+    expect_heard "^$(day '8 days')" "the chosen date when the calendar opens again"
+    xdotool key Escape Escape
 }
 
 "case_$case_name"
