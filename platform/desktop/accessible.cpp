@@ -10,6 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QVariant>
 #include <QWidget>
 
@@ -28,7 +33,8 @@ enum class Exposed {
     TextBox = 3,
     Notification = 4,
     CheckItem = 5,
-    OptionsMenu = 6
+    OptionsMenu = 6,
+    Document = 7
 };
 const QString kAnnouncer = QStringLiteral("kalnorAnnouncer");
 
@@ -161,6 +167,68 @@ private:
     int n_;
 };
 
+QString spanOf(const QString& t, std::pair<int, int> span, int* startOffset, int* endOffset) {
+    *startOffset = span.first;
+    *endOffset = span.second;
+    return t.mid(span.first, span.second - span.first);
+}
+QString emptyAt(int at, int* startOffset, int* endOffset) {
+    *startOffset = *endOffset = at;
+    return {};
+}
+QString noItem(int* startOffset, int* endOffset) {
+    *startOffset = *endOffset = -1;
+    return {};
+}
+
+// The three text queries over a text whose items Items::at gives (for 0 <= offset < size()),
+// the offset already resolved (-1 the end, -2 the caret). Each looks only at the items around
+// the offset.
+template <typename Items>
+QString itemAt(const QString& t, const Items& items, int offset, QAccessible::TextBoundaryType type,
+               int* startOffset, int* endOffset) {
+    if (offset < 0 || offset > items.size())
+        return noItem(startOffset, endOffset);
+    if (items.size() == 0 || (offset == items.size() && type == QAccessible::CharBoundary))
+        return emptyAt(offset, startOffset, endOffset);
+    // At the end, the word (sentence, line) that ends there.
+    return spanOf(t, items.at(std::min(offset, items.size() - 1), type), startOffset, endOffset);
+}
+template <typename Items>
+QString itemBefore(const QString& t, const Items& items, int offset,
+                   QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) {
+    if (offset < 0 || offset > items.size())
+        return noItem(startOffset, endOffset);
+    // The item before the one at offset; for characters, the one before the offset.
+    const int atStart = type == QAccessible::CharBoundary || items.size() == 0
+                            ? offset
+                            : items.at(std::min(offset, items.size() - 1), type).first;
+    if (atStart == 0)
+        return emptyAt(0, startOffset, endOffset);
+    return spanOf(t, items.at(atStart - 1, type), startOffset, endOffset);
+}
+template <typename Items>
+QString itemAfter(const QString& t, const Items& items, int offset,
+                  QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) {
+    if (offset < 0 || offset > items.size())
+        return noItem(startOffset, endOffset);
+    if (offset == items.size())
+        return emptyAt(offset, startOffset, endOffset);
+    const int next = items.at(offset, type).second;
+    if (next == items.size())
+        return emptyAt(next, startOffset, endOffset);
+    return spanOf(t, items.at(next, type), startOffset, endOffset);
+}
+
+// An offset as the queries take it: -1 stands for the end of the text and -2 for the caret.
+int resolved(int offset, int n, int caret) {
+    if (offset == -1)
+        return n;
+    if (offset == -2)
+        return std::min(caret, n);
+    return offset;
+}
+
 // The caret's rectangle, which QLineEdit keeps to itself and its subclasses.
 struct CaretOf : QLineEdit {
     static QRect rect(const QLineEdit* e) { return (e->*(&CaretOf::cursorRect))(); }
@@ -225,42 +293,22 @@ public:
                          int* endOffset) const override {
         const QString t = shown();
         const TextItems items(t);
-        offset = resolved(offset, items.size());
-        if (offset < 0 || offset > items.size())
-            return none(startOffset, endOffset);
-        if (items.size() == 0 || (offset == items.size() && type == QAccessible::CharBoundary))
-            return empty(offset, startOffset, endOffset);
-        // At the end, the word (sentence, line) that ends there.
-        return item(t, items.at(std::min(offset, items.size() - 1), type), startOffset, endOffset);
+        return itemAt(t, items, resolved(offset, items.size(), cursorPosition()), type, startOffset,
+                      endOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                              int* endOffset) const override {
         const QString t = shown();
         const TextItems items(t);
-        offset = resolved(offset, items.size());
-        if (offset < 0 || offset > items.size())
-            return none(startOffset, endOffset);
-        // The item before the one at offset; for characters, the one before the offset.
-        const int atStart = type == QAccessible::CharBoundary || items.size() == 0
-                                ? offset
-                                : items.at(std::min(offset, items.size() - 1), type).first;
-        if (atStart == 0)
-            return empty(0, startOffset, endOffset);
-        return item(t, items.at(atStart - 1, type), startOffset, endOffset);
+        return itemBefore(t, items, resolved(offset, items.size(), cursorPosition()), type,
+                          startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                             int* endOffset) const override {
         const QString t = shown();
         const TextItems items(t);
-        offset = resolved(offset, items.size());
-        if (offset < 0 || offset > items.size())
-            return none(startOffset, endOffset);
-        if (offset == items.size())
-            return empty(offset, startOffset, endOffset);
-        const int next = items.at(offset, type).second;
-        if (next == items.size())
-            return empty(next, startOffset, endOffset);
-        return item(t, items.at(next, type), startOffset, endOffset);
+        return itemAfter(t, items, resolved(offset, items.size(), cursorPosition()), type,
+                         startOffset, endOffset);
     }
 
     int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
@@ -284,7 +332,7 @@ public:
     }
     QString attributes(int offset, int* startOffset, int* endOffset) const override {
         const int n = characterCount();
-        offset = resolved(offset, n);
+        offset = resolved(offset, n, cursorPosition());
         if (offset < 0 || offset > n) {
             *startOffset = *endOffset = -1;
         } else {
@@ -330,27 +378,195 @@ private:
     QString shown() const {
         return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : QString();
     }
-    int resolved(int offset, int n) const {
-        if (offset == -1)
-            return n;
-        if (offset == -2)
-            return std::min(cursorPosition(), n);
-        return offset;
+};
+
+// Where the text items of a rich text document begin and end, over its plain text (where each
+// paragraph's end and each table's edges are a line end, at the same offsets as the document's own
+// positions): characters, words and sentences as the text's boundaries give them, a line as the
+// layout wraps it (with its line end), a paragraph as a block.
+class DocumentItems {
+public:
+    DocumentItems(const QTextDocument* doc, const QString& text)
+        : doc_(doc), t_(text), n_(static_cast<int>(text.size())) {}
+
+    int size() const { return n_; }
+
+    std::pair<int, int> at(int offset, QAccessible::TextBoundaryType type) const {
+        switch (type) {
+        case QAccessible::CharBoundary:
+            return bounded(QTextBoundaryFinder::Grapheme, offset);
+        case QAccessible::WordBoundary:
+            return bounded(QTextBoundaryFinder::Word, offset);
+        case QAccessible::SentenceBoundary:
+            return bounded(QTextBoundaryFinder::Sentence, offset);
+        case QAccessible::ParagraphBoundary:
+            return block(offset);
+        case QAccessible::LineBoundary:
+            return line(offset);
+        default:
+            return {0, n_};
+        }
     }
-    static QString item(const QString& t, std::pair<int, int> span, int* startOffset,
-                        int* endOffset) {
-        *startOffset = span.first;
-        *endOffset = span.second;
-        return t.mid(span.first, span.second - span.first);
+
+private:
+    std::pair<int, int> clipped(int start, int end, int offset) const {
+        start = std::clamp(start, 0, offset);
+        end = std::clamp(end, offset + 1, n_);
+        return {start, end};
     }
-    static QString empty(int at, int* startOffset, int* endOffset) {
-        *startOffset = *endOffset = at;
+    std::pair<int, int> bounded(QTextBoundaryFinder::BoundaryType kind, int offset) const {
+        QTextBoundaryFinder finder(kind, t_);
+        finder.setPosition(offset + 1);
+        const int start = finder.toPreviousBoundary();
+        finder.setPosition(offset);
+        const int end = finder.toNextBoundary();
+        return clipped(start < 0 ? 0 : start, end < 0 ? n_ : end, offset);
+    }
+    std::pair<int, int> block(int offset) const {
+        const QTextBlock b = doc_->findBlock(offset);
+        if (!b.isValid())
+            return clipped(offset, offset + 1, offset);
+        return clipped(b.position(), b.position() + b.length(), offset);
+    }
+    std::pair<int, int> line(int offset) const {
+        const QTextBlock b = doc_->findBlock(offset);
+        const QTextLayout* layout = b.isValid() ? b.layout() : nullptr;
+        if (layout == nullptr || layout->lineCount() == 0)
+            return block(offset);
+        const QTextLine l = layout->lineForTextPosition(offset - b.position());
+        if (!l.isValid())
+            return block(offset);
+        const int start = b.position() + l.textStart();
+        const bool last = l.lineNumber() == layout->lineCount() - 1;
+        const int end = last ? b.position() + b.length() : start + l.textLength();
+        return clipped(start, end, offset);
+    }
+
+    const QTextDocument* doc_;
+    const QString& t_;
+    int n_;
+};
+
+// A text view's document (the help page) as a screen reader reads it: a read-only document, read
+// line by line at its caret, whose text has its paragraphs' and tables' edges as line ends. Qt's
+// own interface gives a text browser as a label, and its text with the document's own marks at
+// the tables' cells (U+FDD0, U+FDD1) and paragraph ends (U+2029).
+class DocumentInterface : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit DocumentInterface(QTextEdit* view) : QAccessibleWidget(view, QAccessible::Document) {}
+    using QAccessibleWidget::text;
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = view()->isReadOnly();
+        s.editable = !view()->isReadOnly();
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(int startOffset, int endOffset) const override {
+        const QString t = plain();
+        if (endOffset < 0 || endOffset > t.size())
+            endOffset = static_cast<int>(t.size());
+        if (startOffset < 0 || startOffset > endOffset)
+            return {};
+        return t.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(plain().size()); }
+    int cursorPosition() const override { return view()->textCursor().position(); }
+    void setCursorPosition(int position) override {
+        QTextCursor c = view()->textCursor();
+        c.setPosition(std::clamp(position, 0, characterCount()));
+        view()->setTextCursor(c);
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override {
+        const QString t = plain();
+        const DocumentItems items(view()->document(), t);
+        return itemAt(t, items, resolved(offset, items.size(), cursorPosition()), type, startOffset,
+                      endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override {
+        const QString t = plain();
+        const DocumentItems items(view()->document(), t);
+        return itemBefore(t, items, resolved(offset, items.size(), cursorPosition()), type,
+                          startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override {
+        const QString t = plain();
+        const DocumentItems items(view()->document(), t);
+        return itemAfter(t, items, resolved(offset, items.size(), cursorPosition()), type,
+                         startOffset, endOffset);
+    }
+
+    int selectionCount() const override { return view()->textCursor().hasSelection() ? 1 : 0; }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        const QTextCursor c = view()->textCursor();
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !c.hasSelection())
+            return;
+        *startOffset = c.selectionStart();
+        *endOffset = c.selectionEnd();
+    }
+    void addSelection(int startOffset, int endOffset) override {
+        setSelection(0, startOffset, endOffset);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        const int n = characterCount();
+        if (selectionIndex != 0 || startOffset < 0 || endOffset < startOffset || endOffset > n)
+            return;
+        QTextCursor c = view()->textCursor();
+        c.setPosition(startOffset);
+        c.setPosition(endOffset, QTextCursor::KeepAnchor);
+        view()->setTextCursor(c);
+    }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex != 0)
+            return;
+        QTextCursor c = view()->textCursor();
+        c.clearSelection();
+        view()->setTextCursor(c);
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        const int n = characterCount();
+        offset = resolved(offset, n, cursorPosition());
+        if (offset < 0 || offset > n) {
+            *startOffset = *endOffset = -1;
+        } else {
+            *startOffset = 0;
+            *endOffset = n;
+        }
         return {};
     }
-    static QString none(int* startOffset, int* endOffset) {
-        *startOffset = *endOffset = -1;
-        return {};
+    QRect characterRect(int offset) const override {
+        if (offset < 0 || offset > characterCount())
+            return {};
+        QTextCursor c(view()->document());
+        c.setPosition(offset);
+        const QRect r = view()->cursorRect(c);
+        return {view()->viewport()->mapToGlobal(r.topLeft()), r.size()};
     }
+    int offsetAtPoint(const QPoint& point) const override {
+        return view()->cursorForPosition(view()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int startIndex, int /*endIndex*/) override {
+        setCursorPosition(startIndex);
+        view()->ensureCursorVisible();
+    }
+
+private:
+    QTextEdit* view() const { return static_cast<QTextEdit*>(object()); }
+    // The document's positions, one a character: its own marks read as line ends.
+    QString plain() const { return view()->document()->toPlainText(); }
 };
 
 // A spin box (a date picker, the calendar's year box) answers text queries through its field,
@@ -624,6 +840,10 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
         if (auto* menu = qobject_cast<QMenu*>(object))
             return new OptionsMenuInterface(menu);
         return nullptr;
+    case Exposed::Document:
+        if (auto* view = qobject_cast<QTextEdit*>(object))
+            return new DocumentInterface(view);
+        return nullptr;
     case Exposed::CheckItem:
         return nullptr;
     }
@@ -668,6 +888,10 @@ void ExposeAsNamedList(QComboBox* box) {
 
 void ExposeAsTextBox(QLineEdit* box) {
     expose<TextBoxInterface>(box, Exposed::TextBox);
+}
+
+void ExposeAsDocument(QTextEdit* view) {
+    expose<DocumentInterface>(view, Exposed::Document);
 }
 
 void ExposeAsOptionsMenu(QMenu* menu) {

@@ -9,6 +9,7 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QString;
+class QTextEdit;
 class QWidget;
 
 namespace kalnor::platform {
@@ -25,6 +26,10 @@ void ExposeAsNamedList(QComboBox* box);
 // or one other character, each with the blanks after it; sentence, line and paragraph are the
 // whole text.
 void ExposeAsTextBox(QLineEdit* box);
+
+// The view is read as a read-only document, line by line at its caret (which the view must let
+// the keys move), its text without the document's own marks at tables and paragraph ends.
+void ExposeAsDocument(QTextEdit* view);
 
 // The menu's entries, all of them checkable, are read as check boxes with their state (Qt 6.4 tells
 // AT-SPI nothing of whether a menu item can be checked), each with its status tip as its

@@ -3,7 +3,8 @@
 # speech-dispatcher speaking through its dummy module, on an Xvfb server under openbox. Orca's
 # debug log records every utterance ("SPEECH OUTPUT"), which the test reads.
 #   orca_test.sh KALNOR_BINARY HELP_PAGE [CASE]
-# CASE: results (the default) | menu | tab | datedialog | options | history | calendar
+# CASE: results (the default) | menu | tab | datedialog | options | history | calendar |
+#       help
 # Exits 77 (skipped) when Orca, speech-dispatcher, the at-spi bus or pyatspi is missing.
 set -euo pipefail
 
@@ -357,6 +358,34 @@ case_calendar() {
     xdotool key F4
     expect_heard "^$(day '8 days')" "the chosen date when the calendar opens again"
     xdotool key Escape Escape
+}
+
+# The help window is a document: its first line when it opens, the next at each Down, the next
+# and the previous heading at H and Shift+H; and no mark of the document's own in what is read.
+case_help() {
+    mark
+    xdotool key ctrl+m
+    expect_heard '^ファイル' "the menu's first entry"
+    mark
+    xdotool key h
+    expect_heard 'ヘルプ .*document.*数式電卓' "the help page as a document with its first line"
+    mark
+    xdotool key Down
+    expect_heard 'かるのるは、式を打ち込んで' "the next line"
+    mark
+    xdotool key h
+    expect_heard '1\. 画面、見出し2' "the next heading"
+    mark
+    xdotool key h
+    expect_heard '2\. 式の入力、見出し2' "the heading after it"
+    mark
+    xdotool key Down
+    expect_heard '.' "the line after the heading"
+    mark
+    xdotool key shift+h
+    expect_heard '2\. 式の入力、見出し2' "the heading before"
+    ! grep -aq $'\xef\xb7\x90\|\xef\xb7\x91' "$said" || fail "a mark of the document was read"
+    xdotool key Escape
 }
 
 "case_$case_name"
