@@ -19,9 +19,11 @@ release:
 run: release
 	build/release/bin/kalnor
 
+# scripts/deps test has installed every tool the tests need: a test that would be skipped for a
+# missing one is a configure error here (KALNOR_REQUIRE_TEST_TOOLS).
 test:
 	@scripts/deps test
-	cmake --preset asan >/dev/null
+	cmake --preset asan -DKALNOR_REQUIRE_TEST_TOOLS=ON >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
@@ -66,7 +68,7 @@ WIN64_DEPS ?=
 windows:
 	@scripts/deps windows
 	scripts/windows-deps $(WIN64_DEPS)
-	cmake --preset windows >/dev/null
+	cmake --preset windows -DKALNOR_REQUIRE_TEST_TOOLS=ON >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 	scripts/windows-package build/windows
 

@@ -10,6 +10,7 @@
 //   - an entry of an 11-character expression holds at most kMaxBytesPerEntry bytes (the text's
 //     own UTF-16 copy is 22 bytes plus its header; 2 KB per entry is what an item per row costs).
 #include "calculator/form1.h"
+#include "calculator/settingsplace.h"
 #include "platform/desktop/qtwindowsystem.h"
 
 #include <QApplication>
@@ -57,7 +58,8 @@ void enter(kalnor::Form1& form, long i) {
 void BM_Enter(benchmark::State& state) {
     const long entries = state.range(0);
     kalnor::platform::QtWindowSystem ws;
-    auto form = std::make_unique<kalnor::Form1>(ws, kalnor::platform::SystemClock());
+    auto form = std::make_unique<kalnor::Form1>(ws, kalnor::SettingsPlace::OfThisProgram(),
+                                                kalnor::platform::SystemClock());
     QCoreApplication::processEvents();
     const size_t before = heapInUse();
     for (long i = 0; i < entries; ++i) {

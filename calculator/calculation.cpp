@@ -30,8 +30,9 @@ constexpr short kKeyDown = 40, kKeyF4 = 115;
 // Screen readers hear the outcome once; an evaluation fault is heard as the error text the tick
 // is about to show.
 void announceResult(QWidget* window, const NumTextBox& cell, const QString& shown) {
-    platform::Announce(
-        window, (cell.FlgErr() == QLatin1String(kFlagErr) ? cell.ErrMsg() : shown).trimmed());
+    platform::Announce(window,
+                       (cell.FlgErr() == QLatin1String(kFlagErr) ? cell.ErrMsg() : shown).trimmed(),
+                       platform::Notice::Result);
 }
 
 } // namespace
@@ -175,6 +176,11 @@ void Form1::pasteText(const QString& text) {
     Text1->setText(NormalisedExpression(text));
     // The caret goes to position 1000, which the box limits to the end of the text.
     Text1->setCursorPosition(std::min<int>(1000, static_cast<int>(Text1->text().size())));
+    Text1->setFocus();
+}
+
+void Form1::insertText(const QString& text) {
+    Text1->insert(NormalisedExpression(text));
     Text1->setFocus();
 }
 

@@ -5,13 +5,15 @@
 #include "calculator/pastetext.h"
 #include "calculator/settings.h"
 #include "calculator/settingssaver.h"
-#include "widgetfilters.h"
+#include "calculator/widgetfilters.h"
 
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
 #include "platform/desktop/accessible.h"
 #include "platform/desktop/fonts.h"
+#include "platform/desktop/onscreen.h"
 #include "platform/desktop/pictures.h"
+#include "platform/desktop/wholetext.h"
 #include "platform/winapi/keyevents.h"
 
 #include <QAction>
@@ -42,6 +44,7 @@ constexpr int kDesignTop = 3630;
 constexpr int kDesignClientWidth = 4275;
 constexpr int kMinWidth = 4400;
 constexpr int kStripHeight = 320;
+constexpr int kRightMargin = 60; // as Command7's and Command3's on the left
 
 const QString kHintMenu = QStringLiteral("メニュー【Ctrl+M】");
 const QString kHintDate = QStringLiteral("日付計算ダイアログ表示");
@@ -79,17 +82,19 @@ QPushButton* pictureButton(QWidget* parent, const QString& icon, const QString& 
 
 } // namespace
 
-Form1::Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent,
-             std::chrono::milliseconds caretRestAfter)
-    : QWidget(parent), ws_(ws), clock_(std::move(clock)),
+Form1::Form1(platform::WindowSystem& ws, SettingsPlace settings, platform::Clock clock,
+             QWidget* parent, std::chrono::milliseconds caretRestAfter)
+    : QWidget(parent), ws_(ws), settingsPlace_(std::move(settings)), clock_(std::move(clock)),
       saver_(new SettingsSaver(ws_.ReportsWindowPosition(), kSaveAfter, this)) {
     connect(saver_, &SettingsSaver::due, this, &Form1::IniWrite);
     platform::ExposeAsFrame(this);
     setWindowTitle(kCaption);
     setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
+    platform::KeepOnScreen(this);
     setFont(sized(platform::kPMincho, 14.25));
     twips_ = platform::TwipsGeometry::Of(this);
-    // Client area of the design; the resize rules widen it to the minimum at the first resize.
+    // The reference client area in twips; the resize rules widen it to the minimum at the first
+    // resize.
     resize(kDesignClientWidth / twips_.perPixelX,
            (kFormHeightTwips - platform::kFrameHeightTwips) / twips_.perPixelY);
     MoveTwips(kDesignLeft, kDesignTop);
@@ -169,13 +174,13 @@ void Form1::buildExpressionBox() {
     connect(keys, &platform::KeyEvents::Commit, this,
             [](QString& text) { text = NormalisedExpression(text); });
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
-    // Every way of pasting goes through the one paste: the box's menu, Shift+Insert and the
-    // middle button as well as Ctrl+V and the paste button.
+    // Every way of pasting normalises: Ctrl+V, Shift+Insert and the paste button replace the
+    // whole expression, the box's menu and the middle button insert at the caret or the pointer.
     Text1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Text1, &QWidget::customContextMenuRequested, this, &Form1::showExpressionMenu);
     auto* pasteWays = new PasteWays(Text1);
     connect(pasteWays, &PasteWays::pasteAsked, this, &Form1::PasteExpression);
-    connect(pasteWays, &PasteWays::selectionPasted, this, &Form1::pasteText);
+    connect(pasteWays, &PasteWays::selectionPasted, this, &Form1::insertText);
 }
 
 // The date, paste and copy buttons, the result box, "=".
@@ -205,6 +210,7 @@ void Form1::buildResultBox() {
     Text2 = new QLineEdit(QStringLiteral("0"), this);
     Text2->setAlignment(Qt::AlignRight);
     Text2->setFont(gothic12());
+    platform::ShowTextWhole(Text2); // a wide result in a smaller size, never in part
     Text2->setAccessibleName(QStringLiteral("計算結果"));
     platform::ExposeAsTextBox(Text2);
     Text2->setReadOnly(true);
@@ -277,7 +283,8 @@ void Form1::buildMenu() {
         option->setCheckable(true);
         // The menu closes at once: the new state is said before what the option does.
         connect(option, &QAction::triggered, this, [this, option](bool checked) {
-            platform::Announce(this, option->text() + (checked ? kStateOn : kStateOff));
+            platform::Announce(this, option->text() + (checked ? kStateOn : kStateOff),
+                               platform::Notice::News);
         });
     }
 
@@ -358,12 +365,17 @@ void Form1::Form_Resize() {
     if (WidthTwips() < kMinWidth)
         SetWidthTwips(kMinWidth);
 
+    // The rules count from the outer width W with a frame of 60 twips a side, and end AC and =
+    // right at the client area's edge: on the screens they were drawn for that thick frame was
+    // their margin. Frames now are a pixel or an invisible border, so the right-hand column keeps
+    // that margin inside the window, the same as the buttons on the left; the boxes give it up.
     const int W = WidthTwips();
-    twips_.place(Text1, 480, 30, W - 1230, 375);
-    twips_.place(Combo1, 480, 30, W - 970, 360);
-    twips_.place(Command2, W - 450, 30, 330, 375);
-    twips_.place(Text2, 1200, 480, W - 1920, 375);
-    twips_.place(Command1, W - 660, 480, 540, 360);
+    const int R = W - kRightMargin;
+    twips_.place(Text1, 480, 30, R - 1230, 375);
+    twips_.place(Combo1, 480, 30, R - 970, 360);
+    twips_.place(Command2, R - 450, 30, 330, 375);
+    twips_.place(Text2, 1200, 480, R - 1920, 375);
+    twips_.place(Command1, R - 660, 480, 540, 360);
     SetHeightTwips(kFormHeightTwips);
 
     // The status strip is docked to the bottom edge across the full width.
@@ -456,17 +468,31 @@ void Form1::showResultMenu(const QPoint& pos) {
 }
 
 void Form1::showExpressionMenu(const QPoint& pos) {
-    // The box's own menu, whose paste is ours. Its entry is known by its text, as the box
-    // writes it: its translated caption, then the key.
-    QMenu* menu = Text1->createStandardContextMenu();
+    // A text box's entries, in Qt's words, acting on the box's text; the clipboard is the window
+    // system's, and the paste is a text box's, at the caret, of what the keys could have typed.
+    // No entry shows a key: in the box Ctrl+C copies the result, Ctrl+V replaces the whole
+    // expression, and the other chords type nothing.
+    auto* menu = new QMenu(Text1);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QString pasteCaption = QCoreApplication::translate("QLineEdit", "&Paste");
-    for (QAction* action : menu->actions()) {
-        if (action->text().startsWith(pasteCaption)) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, &Form1::PasteExpression);
-        }
-    }
+    const auto entry = [&](const char* caption, bool enabled, auto act) {
+        QAction* a = menu->addAction(QCoreApplication::translate("QLineEdit", caption));
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, act);
+    };
+    const bool selected = Text1->hasSelectedText();
+    entry("&Undo", Text1->isUndoAvailable(), [this] { Text1->undo(); });
+    entry("&Redo", Text1->isRedoAvailable(), [this] { Text1->redo(); });
+    menu->addSeparator();
+    entry("Cu&t", selected, [this] {
+        ws_.ClipboardSetText(Text1->selectedText());
+        Text1->del();
+    });
+    entry("&Copy", selected, [this] { ws_.ClipboardSetText(Text1->selectedText()); });
+    entry("&Paste", !ws_.ClipboardGetText().isEmpty(),
+          [this] { insertText(ws_.ClipboardGetText()); });
+    entry("Delete", selected, [this] { Text1->del(); });
+    menu->addSeparator();
+    entry("Select All", Text1->selectedText() != Text1->text(), [this] { Text1->selectAll(); });
     menu->popup(Text1->mapToGlobal(pos));
 }
 

@@ -8,6 +8,7 @@
 // ending the program) go through the WindowSystem the window is given. When the settings are
 // saved is SettingsSaver's to decide; each widget whose events the window takes has a filter of
 // its own (widgetfilters.h).
+#include "calculator/settingsplace.h"
 #include "evaluator/evaluator.h"
 #include "platform/desktop/caretrest.h"
 #include "platform/os/datewatch.h"
@@ -56,7 +57,9 @@ enum class CloseReason {
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    Form1(platform::WindowSystem& ws, platform::Clock clock, QWidget* parent = nullptr,
+    // settings: where the settings file lives, decided at start-up (SettingsPlace::OfThisProgram).
+    Form1(platform::WindowSystem& ws, SettingsPlace settings, platform::Clock clock,
+          QWidget* parent = nullptr,
           std::chrono::milliseconds caretRestAfter = platform::kCaretRestAfter);
     ~Form1() override;
 
@@ -151,8 +154,6 @@ private:
 
     void SetWidthTwips(int width);
     void SetHeightTwips(int height);
-    // The notification area went away or never docked the icon: the window shows.
-    void TrayGone();
     // The controls, one builder for each row or group of them, in the order they stack.
     void buildControls();
     void buildTopRow();
@@ -179,12 +180,16 @@ private:
     void errorDisplayMayBeStale(); // the result box was written: arms Timer1 during a fault
     void updateDate();             // Label2 from the clock, when the date differs
 
-    // The expression box's own menu, whose paste is ours.
+    // The expression box's own menu: a text box's, whose paste is ours.
     void showExpressionMenu(const QPoint& pos);
     // A text arriving whole replaces the expression, as the keys could have typed it.
     void pasteText(const QString& text);
+    // A text box's paste: the text as the keys could have typed it, at the caret, in place of the
+    // selection.
+    void insertText(const QString& text);
 
     platform::WindowSystem& ws_;
+    SettingsPlace settingsPlace_;
     platform::Clock clock_;
     SettingsSaver* saver_;          // when the settings are saved, and what is written
     platform::TwipsGeometry twips_; // of the screen the window is on

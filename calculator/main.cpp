@@ -40,12 +40,19 @@ protected:
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything can wait: the descriptors, the end signals, the session bus.
     kalnor::platform::PrepareProcess();
     kalnor::platform::QuietRuntimeFolderNotices();
     // A platform plug-in that cannot start ends the program with one line in Japanese.
     auto platformStart = std::make_unique<kalnor::platform::PlatformStart>();
     Application app(argc, argv);
     platformStart.reset();
+    // SIGTERM, SIGHUP and SIGINT, caught since the start, arrive from here on. Until the window
+    // has loaded they end the program as they would uncaught: nothing is unsaved yet, and a
+    // second copy's notice goes with them.
+    kalnor::platform::EndSignals endSignals;
+    QObject::connect(&endSignals, &kalnor::platform::EndSignals::received, &app,
+                     &kalnor::platform::EndSignals::EndAsUncaught);
     kalnor::platform::InstallQtJapanese(app);
     QApplication::setApplicationName(QStringLiteral("kalnor"));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(kalnor::buildinfo::kAppId));
@@ -58,16 +65,16 @@ int main(int argc, char** argv) {
     QApplication::setFont(QFont(kalnor::platform::kGothic, 9));
 
     kalnor::platform::QtWindowSystem ws;
-    kalnor::Form1 form(ws, kalnor::platform::SystemClock());
+    kalnor::Form1 form(ws, kalnor::SettingsPlace::OfThisProgram(), kalnor::platform::SystemClock());
     if (!form.Form_Load())
         return 0;
     // The session manager saves (a checkpoint, or the first step of a logout that may still be
     // cancelled): the settings are written and the program runs on.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, &kalnor::Form1::IniWrite);
     app.sessionEnds = [&form] { form.SessionEnding(); };
-    // SIGTERM and SIGHUP (a logout without a session manager, kill, a service stop) end the
-    // program as the end of the session does: the settings written first.
-    kalnor::platform::EndSignals endSignals;
+    // From now on they end the program as the end of the session does: the settings written
+    // first.
+    QObject::disconnect(&endSignals, &kalnor::platform::EndSignals::received, &app, nullptr);
     QObject::connect(&endSignals, &kalnor::platform::EndSignals::received, &form,
                      &kalnor::Form1::SessionEnding);
     const int code = app.exec();

@@ -20,8 +20,6 @@ QString plainForms(const QString& text) {
     out.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (c.isSpace())
-            continue;
         if (u >= kFullWidthFirst && u <= kFullWidthLast)
             out += QChar(static_cast<char16_t>(u - kFullWidthOffset));
         else if (u == kMinusSign)
@@ -32,6 +30,81 @@ QString plainForms(const QString& text) {
             out += QLatin1Char('/');
         else
             out += c;
+    }
+    return out;
+}
+
+bool isBlank(QChar c) {
+    return c.isSpace();
+}
+
+bool isDigitOrPoint(QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+}
+
+// A run whose blanks group nothing: kept, so that the expression check refuses it, with each tab
+// or line end (which a one-line box cannot show) as one space.
+QString refusedRun(QStringView run) {
+    QString out;
+    bool inLineBreaks = false;
+    for (const QChar c : run) {
+        const bool breaks = c.isSpace() && c.category() != QChar::Separator_Space;
+        if (!breaks)
+            out += c;
+        else if (!inLineBreaks)
+            out += QLatin1Char(' ');
+        inLineBreaks = breaks;
+    }
+    return out;
+}
+
+// Blanks between two digits, or between a digit and a decimal point, join them only where they
+// group one number's digits in threes, by the rule for grouping commas: over the whole run, a
+// first group of one to three digits, then groups of exactly three, each after the same single
+// blank, a fraction only after the last, no comma at either end ("1 234 567.25"). Only the blanks
+// written between digits group: a space, a no-break, thin or narrow no-break space; an ideographic
+// space, a tab or a line end parts words, cells and rows ("100" line end "200" is two numbers).
+// Anywhere else (around operators and parentheses, at the ends) blanks are dropped, as the keys
+// drop them.
+QString withBlanksSettled(const QString& text) {
+    static const QRegularExpression grouped(QStringLiteral(
+        R"(^[0-9]{1,3}([ \x{A0}\x{2009}\x{202F}])[0-9]{3}(?:\1[0-9]{3})*(?:\.[0-9]*)?$)"));
+    const qsizetype n = text.size();
+    const auto over = [&](qsizetype i, bool (*what)(QChar)) {
+        while (i < n && what(text[i]))
+            ++i;
+        return i;
+    };
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        if (!isDigitOrPoint(text[i])) {
+            if (!isBlank(text[i]))
+                out += text[i];
+            ++i;
+            continue;
+        }
+        // Numbers with blanks between them.
+        qsizetype end = over(i, isDigitOrPoint);
+        bool blanks = false;
+        for (qsizetype next = over(end, isBlank);
+             next > end && next < n && isDigitOrPoint(text[next]); next = over(end, isBlank)) {
+            end = over(next, isDigitOrPoint);
+            blanks = true;
+        }
+        const QStringView run = QStringView(text).mid(i, end - i);
+        const bool commaAtAnEnd = (i > 0 && text[i - 1] == QLatin1Char(',')) ||
+                                  (end < n && text[end] == QLatin1Char(','));
+        i = end;
+        if (!blanks) {
+            out += run;
+            continue;
+        }
+        const QRegularExpressionMatch m = grouped.match(run.toString());
+        if (!commaAtAnEnd && m.hasMatch())
+            out += run.toString().remove(m.captured(1));
+        else
+            out += refusedRun(run);
     }
     return out;
 }
@@ -77,7 +150,7 @@ QString withoutExponentForm(const QString& text) {
 } // namespace
 
 QString NormalisedExpression(const QString& text) {
-    return withoutExponentForm(withoutGroupCommas(plainForms(text)));
+    return withoutExponentForm(withoutGroupCommas(withBlanksSettled(plainForms(text))));
 }
 
 } // namespace kalnor

@@ -8,8 +8,12 @@ namespace kalnor {
 // The text in the characters the key filter takes, as far as it can be said in them:
 //   - full-width forms (U+FF01 to U+FF5E: "１２３＋－＊／＾（）．，") become their plain forms;
 //     the minus sign U+2212 becomes "-", "×" becomes "*" and "÷" becomes "/";
-//   - blanks of every kind (U+3000 too), tabs and line ends are dropped, as the key filter
-//     drops them when typed;
+//   - blanks of every kind (U+3000 too), tabs and line ends between two digits, or between a
+//     digit and a decimal point, are dropped only where they group one number's digits in threes
+//     ("1 234 567.25", with a space or a no-break, thin or narrow no-break space); anywhere else
+//     between digits they stay, tabs and line ends as a space, so that the expression check
+//     refuses the text ("100" line end "200", "123" tab "456", "12 34"). Elsewhere they are
+//     dropped, as the key filter drops them when typed;
 //   - commas that group the integer digits of a number in threes ("1,234,567.25") are dropped;
 //     any other comma ("1,23", ",5", "1,,234", "0.123,456") stays;
 //   - a number in exponent form, as results are written ("1.5E+20", "2E-07"), becomes the same

@@ -1,14 +1,11 @@
 #include "calculator/settings.h"
-#include "kalnor/buildinfo.h"
 
 #include "platform/numbers/numbers.h"
 #include "platform/os/files.h"
-#include "platform/os/places.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <array>
 #include <cmath>
@@ -109,6 +106,20 @@ void appendLine(QByteArray& out, std::string_view key, std::string_view value) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The file's text in UTF-8: a file in UTF-16 with its byte-order mark (either order, as Notepad
+// saves "Unicode") is converted, a last odd byte dropped as no character; any other is read as
+// it is.
+QByteArray asUtf8(const QByteArray& file) {
+    const bool little = file.startsWith("\xFF\xFE");
+    if (!little && !file.startsWith("\xFE\xFF"))
+        return file;
+    const qsizetype whole = (file.size() - 2) / 2 * 2;
+    QStringDecoder decode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                          QStringConverter::Flag::Stateless);
+    const QString text = decode(QByteArrayView(file).sliced(2, whole));
+    return text.toUtf8();
+}
+
 } // namespace
 
 bool FileExists(const QString& FileName) {
@@ -122,7 +133,8 @@ bool ReadSettingsFile(const QString& path, IniSettings& s) {
     const std::optional<QByteArray> file = platform::ReadSmallFile(path, kMaxFileBytes);
     if (!file)
         return false;
-    std::string_view rest(file->constData(), static_cast<std::size_t>(file->size()));
+    const QByteArray text = asUtf8(*file);
+    std::string_view rest(text.constData(), static_cast<std::size_t>(text.size()));
     for (bool first = true; !rest.empty(); first = false) {
         const std::size_t end = rest.find('\n');
         const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
@@ -141,60 +153,17 @@ bool ReadSettingsFile(const QString& path, IniSettings& s) {
     return true;
 }
 
-bool WriteSettingsFile(const QString& path, const IniSettings& s) {
+QByteArray SettingsFileContents(const IniSettings& s) {
     QByteArray data;
     appendLine(data, kTopKey, platform::NumberToText(toSingle(s.Top)));
     appendLine(data, kLeftKey, platform::NumberToText(toSingle(s.Left)));
     for (const OptionKey& o : kOptions)
         appendLine(data, o.writeKey, s.*o.flag ? kTrue : kFalse);
-
-    platform::MakeFolders(QFileInfo(path).absolutePath());
-    const std::optional<QByteArray> target = platform::WritableTarget(path);
-    return target && platform::ReplaceWhole(*target, data);
+    return data;
 }
 
-bool CanWriteInPlace(const QString& path) {
-    return platform::WritableTarget(path).has_value();
-}
-
-bool IsInstalledCopy(const QString& exeDir, const QStringList& installBinDirs) {
-    const auto same = [](const QString& a, const QString& b) {
-        const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
-        return !ca.isEmpty() ? ca == cb : QDir::cleanPath(a) == QDir::cleanPath(b);
-    };
-    for (const QString& bin : installBinDirs) {
-        if (!bin.isEmpty() && same(exeDir, bin))
-            return true;
-    }
-    const QString dataFolder =
-        QDir(exeDir).filePath(QString::fromUtf8(buildinfo::kDataFolderFromBin));
-    return QFileInfo(QDir(dataFolder).filePath(QStringLiteral("kalnor.html"))).isFile();
-}
-
-bool IsInstalledCopy(const QString& exeDir) {
-    if (platform::InstalledBySetup(exeDir))
-        return true;
-    QStringList bins;
-    for (const char* bin : buildinfo::kInstallBinFolders)
-        bins << QString::fromUtf8(bin);
-    return IsInstalledCopy(exeDir, bins);
-}
-
-SettingsPlace SettingsFilePlace(const QString& exeDir, const QString& configDir, bool installed) {
-    const QString name = QString::fromLatin1(kIniFileName);
-    const QString perUser = QDir(configDir).filePath(name);
-    const QString own = installed ? perUser : QDir(exeDir).filePath(name);
-    if (own == perUser || CanWriteInPlace(own))
-        return {own, own};
-    if (QFileInfo(perUser).isFile())
-        return {perUser, perUser};
-    return {own, perUser};
-}
-
-void RemoveLeftoverTemporaries(const QString& settingsFile) {
-    platform::RemoveOwnTemporariesOf(QFileInfo(settingsFile).absoluteFilePath());
-    if (const auto target = platform::WritableTarget(settingsFile))
-        platform::RemoveOwnTemporariesOf(QFile::decodeName(*target));
+bool WriteSettingsFile(const QString& path, const IniSettings& s) {
+    return platform::WriteWhole(path, SettingsFileContents(s)) == platform::WriteOutcome::Written;
 }
 
 } // namespace kalnor

@@ -1,9 +1,9 @@
 #pragma once
-// The settings file "kalnor.ini": the window position in twips and the five option check marks,
-// and where it lives.
-// Qt Core only; the main window applies what is read and passes what is written.
+// The settings file "kalnor.ini": the window position in twips and the five option check marks.
+// Where it lives is settingsplace.h's. Qt Core only; the main window applies what is read and
+// passes what is written.
+#include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 namespace kalnor {
 
@@ -27,7 +27,9 @@ bool FileExists(const QString& FileName);
 //   "Top       =" / "Left      =" set Top / Left from the rest of the line;
 //   anything else is ignored.
 // Comparisons are on bytes, exact and case-sensitive; a line may end in CRLF or LF, and a UTF-8
-// byte-order mark an editor put at the start of the file is skipped.
+// byte-order mark an editor put at the start of the file is skipped. A file in UTF-16 with its
+// byte-order mark (either order, as Notepad saves "Unicode") is read as the same text in UTF-8
+// would be, a last odd byte dropped.
 // A position value counts only when, blanks (spaces, tabs) around it removed, all of it is one
 // decimal number: optional sign, digits with at most one ".", an optional exponent (E or D, either
 // case, optional sign, at least one digit), and its magnitude fits single precision. An empty
@@ -38,46 +40,18 @@ bool FileExists(const QString& FileName);
 // (s is then untouched); the caller centres the window.
 bool ReadSettingsFile(const QString& path, IniSettings& s);
 
-// Writes the seven lines "Top       =", "Left      =", "mnu21     =" .. "mnu25     =" with CRLF
-// ends; positions as single-precision values in the standard number-to-text form (a value beyond
-// the single-precision range is written as the largest one, NaN as 0), options as "True"/"False".
-// The folder is created when missing. Only where CanWriteInPlace allows: through symbolic links
-// that belong to this user the file they lead to is replaced, and the replaced file keeps its
-// mode. The file is replaced whole or not at all (a temporary "kalnor.ini.XXXXXX" beside it,
-// renamed over it): on any failure the previous file stays as it was, and false is returned.
+// The file's bytes for s: the seven lines "Top       =", "Left      =", "mnu21     =" ..
+// "mnu25     =" with CRLF ends; positions as single-precision values in the standard
+// number-to-text form (a value beyond the single-precision range is written as the largest one,
+// NaN as 0), options as "True"/"False".
+QByteArray SettingsFileContents(const IniSettings& s);
+
+// Writes SettingsFileContents(s) at path. The folder is created when missing. Only where
+// CanWriteInPlace (settingsplace.h) allows: through symbolic links that belong to this user the
+// file they lead to is replaced, and the replaced file keeps its mode (on Windows its hidden and
+// not-indexed attributes). The file is replaced whole or not at all (a temporary
+// "kalnor.ini.XXXXXX" beside it, renamed over it): on any failure the previous file stays as it
+// was, and false is returned.
 bool WriteSettingsFile(const QString& path, const IniSettings& s);
-
-// Whether the user who runs the program may replace the settings file at path: nothing is there
-// yet, or a regular file of this user's with its write permission set, or a chain of symbolic
-// links that all belong to this user leading to such a file; and the folder that holds the file
-// belongs to this user and its mode lets the user write it. A folder named kalnor.ini, a
-// read-only file or folder, a file, link or folder of another user's, a link that leads nowhere:
-// false. The modes count for root as for anyone.
-bool CanWriteInPlace(const QString& path);
-
-// Whether the executable in exeDir is an installed copy: exeDir is one of installBinDirs (the
-// bin folders the install rules and the package put it in, compiled in) or the installed help
-// page ../share/kalnor/kalnor.html lies beside it. Who runs it does not matter.
-bool IsInstalledCopy(const QString& exeDir, const QStringList& installBinDirs);
-bool IsInstalledCopy(const QString& exeDir); // with the compiled-in bin folders
-
-// Where the settings are read from at start-up and where the next write goes.
-struct SettingsPlace {
-    QString read;
-    QString write;
-    bool operator==(const SettingsPlace&) const = default;
-};
-
-// The settings place. The copy's own file is configDir/kalnor.ini for an installed copy (it never
-// writes beside its executable, not even as root) and exeDir/kalnor.ini for a portable one (an
-// unpacked or a build folder). When this user cannot write the own file in place, it is still
-// read, but the next write goes to the per-user file configDir/kalnor.ini; once that exists it is
-// the one read. So a save is never lost to a place this user cannot write.
-SettingsPlace SettingsFilePlace(const QString& exeDir, const QString& configDir, bool installed);
-
-// Removes what a write killed before its rename left beside the settings file (or beside the
-// file its links lead to): "kalnor.ini.XXXXXX" files of this user's. Only while this copy is the
-// only one running, or another copy's write in progress could be broken.
-void RemoveLeftoverTemporaries(const QString& settingsFile);
 
 } // namespace kalnor

@@ -2,7 +2,7 @@
 #include "calculator/form1.h"
 
 #include "calculator/placement.h"
-#include "calculator/settings.h"
+#include "calculator/settingsplace.h"
 #include "calculator/settingssaver.h"
 #include "cell/numtextbox.h"
 
@@ -24,23 +24,6 @@ namespace {
 
 // Said on stderr when a save fails, so that it is never lost without a word.
 const QString kCannotSave = QStringLiteral("kalnor: 設定を保存できません: %1\n");
-
-SettingsPlace placeOf(platform::WindowSystem& ws) {
-    const QString exeDir = ws.AppPath();
-    return SettingsFilePlace(exeDir, ws.UserConfigPath(), IsInstalledCopy(exeDir));
-}
-
-// What a write killed before its rename left, removed before the next write; only the copy
-// holding the lock may tidy. Not at start: the window need not wait for the folder listing (and
-// its pattern matcher) that only a write needs.
-void removeLeftoversOfKilledWrites(platform::WindowSystem& ws) {
-    if (!ws.HoldsInstanceLock())
-        return;
-    const SettingsPlace place = placeOf(ws);
-    RemoveLeftoverTemporaries(place.read);
-    if (place.write != place.read)
-        RemoveLeftoverTemporaries(place.write);
-}
 
 // A saved edge as whole twips; nothing when it lies beyond int, where no screen can be.
 std::optional<int> twipsPosition(double v) {
@@ -71,8 +54,6 @@ bool Form1::Form_Load() {
                 std::min<size_t>(tip.size(), TrayIconData.szTip.size() - 1));
     ws_.SetTrayMenu([this] { return PopupMenu(); });
     ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
-    connect(&ws_, &platform::WindowSystem::trayGone, this, &Form1::TrayGone);
-    connect(&ws_, &platform::WindowSystem::trayUndocked, this, &Form1::TrayGone);
 
     show();
     NumTextBox1->setText(kEngineZero);
@@ -108,7 +89,7 @@ IniSettings Form1::currentSettings() const {
 
 void Form1::IniRead() {
     IniSettings s = currentSettings();
-    const QString path = placeOf(ws_).read;
+    const QString& path = settingsPlace_.read();
     if (FileExists(path) && ReadSettingsFile(path, s)) {
         mnu21->setChecked(s.mnu21);
         mnu22->setChecked(s.mnu22);
@@ -148,12 +129,12 @@ void Form1::keepOnScreen() {
 
 void Form1::IniWrite() {
     const IniSettings s = saver_->toWrite(currentSettings());
-    removeLeftoversOfKilledWrites(ws_);
-    const QString path = placeOf(ws_).write;
-    const bool written = WriteSettingsFile(path, s);
+    // What killed writes left goes with the first save, not at start: the window need not wait
+    // for a folder listing only a write needs. Only the copy holding the lock may tidy.
+    const bool written = settingsPlace_.Save(s, ws_.HoldsInstanceLock());
     saver_->saveMade(s, written);
     if (!written)
-        std::fputs(kCannotSave.arg(path).toLocal8Bit().constData(), stderr);
+        std::fputs(kCannotSave.arg(settingsPlace_.write()).toLocal8Bit().constData(), stderr);
 }
 
 void Form1::Form_QueryUnload(bool& Cancel, CloseReason UnloadMode) {
@@ -188,12 +169,6 @@ void Form1::mnu12_Click() {
         IniWrite();
         ws_.End();
     }
-}
-
-void Form1::TrayGone() {
-    // Hidden in the notification area, the window would now be out of reach.
-    if (!isVisible())
-        show();
 }
 
 void Form1::picRespond_MouseMove(int, int, float X, float) {

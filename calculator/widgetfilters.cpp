@@ -1,4 +1,4 @@
-#include "widgetfilters.h"
+#include "calculator/widgetfilters.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -16,6 +16,13 @@ PasteWays::PasteWays(QLineEdit* box) : QObject(box) {
     box->installEventFilter(this);
 }
 
+void PasteWays::pasteSelectionAt(const QPoint& at, const QString& text) {
+    auto* box = static_cast<QLineEdit*>(parent());
+    box->deselect();
+    box->setCursorPosition(box->cursorPositionAt(at));
+    emit selectionPasted(text);
+}
+
 bool PasteWays::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
     if (t == QEvent::KeyPress) {
@@ -29,7 +36,8 @@ bool PasteWays::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         if (t == QEvent::MouseButtonRelease && clipboard->supportsSelection())
-            emit selectionPasted(clipboard->text(QClipboard::Selection));
+            pasteSelectionAt(static_cast<QMouseEvent*>(event)->position().toPoint(),
+                             clipboard->text(QClipboard::Selection));
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -11,18 +11,22 @@ class QWidget;
 
 namespace kalnor {
 
-// Every way of pasting into the expression box goes through the window's one paste. Ctrl+V
-// reaches the key handler; the platform's other paste keys (Shift+Insert) ask for the paste
-// here, and the middle button pastes the selection (X11). Made after the box's key events, so
-// it sees the keys first.
+// The ways of pasting into the expression box that the box itself would take, handed to the
+// window. Ctrl+V reaches the key handler; the platform's other paste keys (Shift+Insert) ask for
+// the window's paste here, and the middle button brings the selection (X11) to the pointer, as a
+// text box's does. Made after the box's key events, so it sees the keys first.
 class PasteWays : public QObject {
     Q_OBJECT
 public:
     explicit PasteWays(QLineEdit* box);
 
+    // What a middle click at a point of the box does with the selection's text: the caret goes
+    // there, the box's selection goes, and the text is handed on.
+    void pasteSelectionAt(const QPoint& at, const QString& text);
+
 signals:
     void pasteAsked();                         // the clipboard's text, as Ctrl+V
-    void selectionPasted(const QString& text); // the text the middle button brings
+    void selectionPasted(const QString& text); // the text the middle button brings, at the caret
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

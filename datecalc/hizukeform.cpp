@@ -2,6 +2,7 @@
 
 #include "platform/desktop/accessible.h"
 #include "platform/desktop/fonts.h"
+#include "platform/desktop/onscreen.h"
 #include "platform/desktop/pictures.h"
 #include "platform/winapi/twips.h"
 
@@ -44,6 +45,7 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       picker1(clock), picker2(std::move(clock)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    platform::KeepOnScreen(this);
     setWindowTitle(kHizukeCaption);
     setWindowIcon(platform::Picture(QStringLiteral("hizuke")));
     // The pickers size their hosts from this font, so it is set before they are placed.
@@ -141,7 +143,7 @@ void HizukeForm::showDates(const DateTime& d1, const DateTime& d2) {
         if (QWidget* picker = host->focusProxy()) {
             picker->setAccessibleDescription(heard);
             if (picker->hasFocus() && isVisible())
-                platform::Announce(this, heard);
+                platform::Announce(this, heard, platform::Notice::News);
         }
     }
     shown1_ = d1;

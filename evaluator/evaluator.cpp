@@ -121,14 +121,7 @@ Scalar arith(char op, Scalar a, Scalar b) {
     case '/':
         return number(x / y);
     default: // '^'
-#ifdef __MINGW32__
-             // MinGW-w64's pow is off by up to hundreds of units in the last place (10^-201 comes
-             // out
-        // as 1.00000000000002E-201); its long-double pow rounded to double is within one.
-        return number(static_cast<double>(powl(x, y)));
-#else
-        return number(std::pow(x, y));
-#endif
+        return number(platform::Power(x, y));
     }
 }
 

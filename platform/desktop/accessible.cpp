@@ -913,14 +913,16 @@ void FocusCurrentItem(QAbstractItemView* list) {
     QAccessible::updateAccessibility(&event);
 }
 
-void Announce(QWidget* window, const QString& text) {
+void Announce(QWidget* window, const QString& text, Notice kind) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // Qt sends AT-SPI's announcement, which newer Orca speaks (and which speaks no notification
     // as it appears).
+    Q_UNUSED(kind);
     QAccessibleAnnouncementEvent event(window, text);
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
     QAccessible::updateAccessibility(&event);
 #else
+    RaiseNotification(window->window()->internalWinId(), text, kind);
     window = noticeHost(window);
     auto* notice = window->findChild<QWidget*>(kAnnouncer, Qt::FindDirectChildrenOnly);
     if (notice == nullptr) {

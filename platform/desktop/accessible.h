@@ -4,6 +4,8 @@
 // history whose edit is hidden would be read by that hidden text. Qt's line edits never return
 // from a word or sentence asked for at the end of their text, and no screen reader speaks what
 // changes outside the object with the focus.
+#include "platform/os/nativewindow.h"
+
 class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
@@ -41,11 +43,15 @@ void ExposeAsOptionsMenu(QMenu* menu);
 void FocusCurrentItem(QAbstractItemView* list);
 
 // Says text to screen readers once, at once, whatever has the focus. From Qt 6.8 it is an
-// announcement of the window (Orca 48 speaks it); before, a notification of the window's own, never
-// seen (it has no size), shows for a moment with the text as its name (Orca 43 speaks a
-// notification as it appears and knows no announcement), in the window that owns a dialog while
-// that one shows (Orca 43 reads one inside a dialog after the dialog's name and role). Orca drops
-// changes of objects without the focus, and Qt sends a new name or description without its text.
-void Announce(QWidget* window, const QString& text);
+// announcement of the window (Orca 48 speaks it; on Windows Qt raises it as a UI Automation
+// notification); before, a notification of the window's own, never seen (it has no size), shows
+// for a moment with the text as its name (Orca 43 speaks a notification as it appears and knows
+// no announcement), in the window that owns a dialog while that one shows (Orca 43 reads one
+// inside a dialog after the dialog's name and role), and where the system has a call of its own
+// (Windows: a UI Automation notification, which Narrator and NVDA speak) the window raises it too,
+// of the kind given. Orca
+// drops changes of objects without the focus, and Qt sends a new name or description without its
+// text; Qt 6.4 on Windows sends screen readers nothing for a notification shown.
+void Announce(QWidget* window, const QString& text, Notice kind);
 
 } // namespace kalnor::platform

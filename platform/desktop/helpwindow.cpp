@@ -1,6 +1,7 @@
 #include "platform/desktop/helpwindow.h"
 
 #include "platform/desktop/accessible.h"
+#include "platform/desktop/onscreen.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -16,6 +17,8 @@ HelpWindow::HelpWindow(QWidget* owner) : QTextBrowser(owner) {
     setWindowTitle(kHelpTitle);
     if (owner != nullptr)
         setWindowIcon(owner->windowIcon());
+    // Centred over the owner as far as the screen lets it, the whole window on the screen.
+    KeepOnScreen(this, owner);
     // Links are followed here, so that only those within the page stay in the window.
     setOpenLinks(false);
     // Read to screen readers as a document, line by line at a caret the keys move.
@@ -55,7 +58,7 @@ bool HelpWindow::focusNextPrevChild(bool next) {
     const bool moved = QTextBrowser::focusNextPrevChild(next);
     const QTextCursor c = textCursor();
     if (moved && hasFocus() && c.hasSelection() && c.charFormat().isAnchor())
-        Announce(this, kHelpLink.arg(c.selectedText().trimmed()));
+        Announce(this, kHelpLink.arg(c.selectedText().trimmed()), Notice::News);
     return moved;
 }
 
@@ -78,7 +81,7 @@ void HelpWindow::placeCaret(int position) {
     ensureCursorVisible();
     const QTextBlock b = c.block();
     if (const int level = b.blockFormat().headingLevel(); level > 0)
-        Announce(this, kHelpHeading.arg(b.text().trimmed()).arg(level));
+        Announce(this, kHelpHeading.arg(b.text().trimmed()).arg(level), Notice::News);
 }
 
 void HelpWindow::followLink(const QUrl& url) {

@@ -20,7 +20,8 @@ inline const QString kHelpLink = QStringLiteral("%1、リンク");
 class HelpWindow : public QTextBrowser {
     Q_OBJECT
 public:
-    // A top-level window owned by owner (none: by the caller); deletes itself when closed.
+    // A top-level window owned by owner (none: by the caller); deletes itself when closed. It
+    // opens centred over its owner, moved only as far as it takes to show whole on one screen.
     explicit HelpWindow(QWidget* owner = nullptr);
 
     // Shows the page file; when it cannot be read, says so and names it. False then.

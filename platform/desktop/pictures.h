@@ -3,6 +3,8 @@
 // sizes the windows show them at rendered once when the program is built. Showing a picture at
 // such a size costs a copy of its pixels; the SVG renderer (a plug-in and a library that would
 // add about a megabyte to the running program) is loaded only for a size that was not rendered.
+// Where the SVG cannot be rendered (the Windows build has no renderer), such a size is scaled
+// from the nearest rendered one: a picture is never empty.
 #include <QIcon>
 #include <QString>
 

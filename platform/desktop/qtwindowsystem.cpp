@@ -2,36 +2,27 @@
 #include "kalnor/buildinfo.h"
 
 #include "platform/desktop/helpwindow.h"
-#include "platform/os/places.h"
-#include "platform/os/traywatch.h"
+#include "platform/desktop/onscreen.h"
+#include "platform/desktop/trayicon.h"
 #include "platform/winapi/twips.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 #include <QMessageBox>
-#include <QMetaMethod>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-#include <optional>
 #include <utility>
 
 namespace kalnor::platform {
 
-QtWindowSystem::QtWindowSystem() : dockCheck_(new QTimer(this)) {
-    dockCheck_->setSingleShot(true);
-    dockCheck_->setInterval(kDockWaitMs);
-    connect(dockCheck_, &QTimer::timeout, this, &QtWindowSystem::checkDocked);
-}
+QtWindowSystem::QtWindowSystem() : tray_(new TrayIcon(this)) {}
 QtWindowSystem::~QtWindowSystem() {
     delete help_.data(); // a help window without an owner; one with an owner has gone with it
 }
@@ -53,7 +44,36 @@ bool QtWindowSystem::SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int
     return true;
 }
 
+// Windows keeps the windows a window owns in front of it: an owner in front takes the help window
+// and the date dialog with it, open or opened later, so that they never open under it. (On X11
+// only a dialog is the window manager's transient of its owner; the help window is not.)
 void QtWindowSystem::setInFront(QWidget* window, bool onTop) {
+    applyInFront(window, onTop);
+    for (QWidget* owned : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (ownedWindow(owned))
+            applyInFront(owned, onTop);
+    }
+    // A window it comes to own is polished before it is first shown.
+    window->installEventFilter(this);
+}
+
+bool QtWindowSystem::ownedWindow(const QWidget* w) {
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+}
+
+bool QtWindowSystem::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildPolished && watched->isWidgetType()) {
+        auto* owner = static_cast<QWidget*>(watched);
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType() && ownedWindow(static_cast<QWidget*>(child)))
+            applyInFront(static_cast<QWidget*>(child),
+                         owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+    return WindowSystem::eventFilter(watched, event);
+}
+
+void QtWindowSystem::applyInFront(QWidget* window, bool onTop) {
     Qt::WindowFlags flags = window->windowFlags();
     if (flags.testFlag(Qt::WindowStaysOnTopHint) == onTop)
         return;
@@ -110,115 +130,15 @@ bool QtWindowSystem::WinHelpA(QWidget* hWndMain, const QString& lpHelpFile, unsi
 }
 
 bool QtWindowSystem::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) {
-    if (dwMessage == NIM_ADD) {
-        if (tray_)
-            return false; // already there
-        tray_ = new QSystemTrayIcon(this);
-        if (lpData.uFlags & NIF_ICON)
-            tray_->setIcon(lpData.hIcon);
-        if (lpData.uFlags & NIF_TIP)
-            tray_->setToolTip(QString::fromUtf8(lpData.szTip.data()));
-        trayTarget_ = (lpData.uFlags & NIF_MESSAGE) ? lpData.hWnd : nullptr;
-        connect(tray_, &QSystemTrayIcon::activated, this, &QtWindowSystem::trayActivated);
-        // Docked from the event loop: finding the notification area takes round trips to the
-        // desktop, which at start-up would otherwise hold back the window that is shown next.
-        QTimer::singleShot(0, tray_, [this] {
-            giveTrayItsMenu();
-            tray_->show();
-        });
-        dockedOnce_ = false;
-        dockCheck_->start();
-        return true;
-    }
-    if (dwMessage == NIM_DELETE) {
-        if (!tray_)
-            return false;
-        dockCheck_->stop();
-        undocked_ = false;
-        tray_->hide();
-        delete std::exchange(tray_, nullptr);
-        return true;
-    }
-    return false;
-}
-
-void QtWindowSystem::trayActivated(QSystemTrayIcon::ActivationReason reason) {
-    int message = 0;
-    switch (reason) {
-    case QSystemTrayIcon::Trigger:
-        message = WM_LBUTTONDOWN;
-        break;
-    case QSystemTrayIcon::Context:
-        message = WM_RBUTTONDOWN;
-        break;
-    default:
-        return;
-    }
-    if (!trayTarget_)
-        return;
-    QMouseEvent move(QEvent::MouseMove, QPointF(message, 0), QCursor::pos(), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(trayTarget_, &move);
+    return tray_->Shell_NotifyIconA(dwMessage, lpData);
 }
 
 void QtWindowSystem::SetTrayMenu(std::function<QMenu*()> menu) {
-    trayMenu_ = std::move(menu);
-    if (tray_)
-        giveTrayItsMenu();
-}
-
-void QtWindowSystem::giveTrayItsMenu() {
-    if (trayMenu_ && NotificationAreaDrawsMenus())
-        tray_->setContextMenu(trayMenu_());
+    tray_->setMenu(std::move(menu));
 }
 
 bool QtWindowSystem::TrayAvailable() {
-    // Someone owning the selection is not enough: the icon must be where a person can click it.
-    return QSystemTrayIcon::isSystemTrayAvailable() && !undocked_;
-}
-
-void QtWindowSystem::connectNotify(const QMetaMethod& signal) {
-    if (trayWatcher_ || signal != QMetaMethod::fromSignal(&WindowSystem::trayGone))
-        return;
-    trayWatcher_ = std::make_unique<X11TrayWatcher>(
-        [this] { emit trayGone(); }, [this] { iconMoved(); }, [this] { return iconWindow(); });
-}
-
-std::uint32_t QtWindowSystem::iconWindow() {
-    // Qt's X11 icon is a frameless top-level widget of its own, made when the icon is shown.
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->inherits("QSystemTrayIconSys") && w->internalWinId())
-            return static_cast<std::uint32_t>(w->internalWinId());
-    }
-    return 0;
-}
-
-// The icon's window was taken into another one or let go, or the notification area has a new
-// owner. Its first docking after it was added ends the wait at once, so that a program hidden in
-// the notification area wakes for nothing; any later move (a new owner, whose icon Qt makes
-// anew) gets the dock wait again.
-void QtWindowSystem::iconMoved() {
-    if (!tray_)
-        return;
-    if (!dockedOnce_ && X11IsDocked(iconWindow()) == std::optional<bool>(true)) {
-        dockedOnce_ = true;
-        dockCheck_->stop();
-        undocked_ = false;
-        return;
-    }
-    dockCheck_->start();
-}
-
-void QtWindowSystem::checkDocked() {
-    if (!tray_)
-        return;
-    // Nothing to say where the icon is not an X11 window (a D-Bus notification area, no X11).
-    const std::optional<bool> docked = X11IsDocked(iconWindow());
-    if (!docked)
-        return;
-    undocked_ = !*docked;
-    if (undocked_)
-        emit trayUndocked();
+    return tray_->available();
 }
 
 bool QtWindowSystem::PrevInstance() {
@@ -232,6 +152,7 @@ bool QtWindowSystem::HoldsInstanceLock() {
 void QtWindowSystem::MsgBox(const QString& prompt) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), prompt,
                     QMessageBox::Ok);
+    KeepOnScreen(&box);
     box.exec();
 }
 
@@ -255,10 +176,6 @@ void QtWindowSystem::ClipboardSetText(const QString& text) {
 
 QString QtWindowSystem::AppPath() {
     return QCoreApplication::applicationDirPath();
-}
-
-QString QtWindowSystem::UserConfigPath() {
-    return UserSettingsFolder();
 }
 
 bool QtWindowSystem::ReportsWindowPosition() {

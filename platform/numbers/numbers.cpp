@@ -314,4 +314,14 @@ std::string FormatGrouped(double v) {
     return out;
 }
 
+double Power(double x, double y) {
+#ifdef __MINGW32__
+    // MinGW-w64's pow is off by up to hundreds of units in the last place (10^-201 comes out as
+    // 1.00000000000002E-201); its long-double pow, rounded to double, is within one.
+    return static_cast<double>(powl(x, y));
+#else
+    return std::pow(x, y);
+#endif
+}
+
 } // namespace kalnor::platform

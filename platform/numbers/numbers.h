@@ -1,7 +1,8 @@
 #pragma once
 // Locale-independent number services: the standard number-to-text conversion, the leading-number
-// conversion of a token, and the grouped pattern "####,###,###.######". Standard library only
-// (std::to_chars / std::from_chars), so the result never depends on the C or Qt locale.
+// conversion of a token, the grouped pattern "####,###,###.######", and the power. Standard
+// library only (std::to_chars / std::from_chars), so the result never depends on the C or Qt
+// locale.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,5 +41,10 @@ LeadingNumber LeadingNumberOf(std::string_view token);
 // "-100,000,000,000,000,000,000.". The caller drops the trailing "." when it wants to.
 // Expects a finite value.
 std::string FormatGrouped(double v);
+
+// x to the power y, within one unit in the last place on every system (std::pow is not, on all
+// of them): an infinity for an overflow or for 0 to a negative power, NaN for a negative base with
+// a non-integer exponent.
+double Power(double x, double y);
 
 } // namespace kalnor::platform

@@ -1,6 +1,7 @@
 #pragma once
-// SIGTERM and SIGHUP (a logout without a session manager, kill, a service stop) delivered into
-// the event loop, so that the program can write its settings and end as it does on a close.
+// SIGTERM, SIGHUP and SIGINT (a logout without a session manager, kill, a service stop, Ctrl+C
+// in the terminal it was started from) delivered into the event loop, so that the program can
+// write its settings and end as it does on a close.
 #include <QObject>
 
 #include <array>
@@ -9,19 +10,26 @@ class QSocketNotifier;
 
 namespace kalnor::platform {
 
-// Said on stderr when the pipe cannot be made (no file descriptor left): the two signals then
-// end the program at once, without the settings written.
+// Said on stderr when the pipe cannot be made (no file descriptor left): the signals then end
+// the program at once, without the settings written.
 inline constexpr const char* kNoEndSignalsNotice =
     "kalnor: ファイル記述子が足りないため、SIGTERM と SIGHUP では設定を保存せずに終了します\n";
 
-// While it exists, SIGTERM and SIGHUP no longer kill the process: the handler only writes the
-// signal's number into a pipe, and the pipe's other end, watched by a socket notifier, emits
-// received on the user-interface thread. At most one may exist at a time; destroying it gives
-// both signals their default action back.
+// While it exists, the signals no longer kill the process: the handler only writes the signal's
+// number into a pipe, and the pipe's other end, watched by a socket notifier, emits received on
+// the user-interface thread. At most one may exist at a time; destroying it gives the signals
+// their default action back. A signal the process was started with ignored stays ignored.
 class EndSignals : public QObject {
     Q_OBJECT
 public:
-    explicit EndSignals(QObject* parent = nullptr);
+    // Catches the signals from now on, before the application object exists (PrepareProcess
+    // does, before anything can wait): each one is held until an EndSignals takes it.
+    static void Catch();
+    // A signal that came before the program could save anything ends it as it would have ended
+    // uncaught (the signal's default action).
+    [[noreturn]] static void EndAsUncaught(int signalNumber);
+
+    explicit EndSignals(QObject* parent = nullptr); // with those caught since Catch, if any
     ~EndSignals() override;
 
 signals:

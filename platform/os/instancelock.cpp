@@ -32,27 +32,43 @@ InstanceLock::Claim InstanceLock::claim() {
     if (decided_)
         return claim_;
     decided_ = true;
-    // A copy holding the first folder's lock also holds the later ones', and one that finds
-    // only a later folder (started from a root shell, or where the first takes no lock) holds
-    // that: so a copy of either kind sees one of the other, whatever the order they start in.
+    // The session's own lock first, where the system has one: whatever the files are like, a
+    // copy in this session sees another. Then the files': a copy holding the first folder's lock
+    // also holds the later ones', and one that finds only a later folder (started from a root
+    // shell, or where the first takes no lock) holds that: so a copy of either kind sees one of
+    // the other, whatever the order they start in.
+    bool held = false;
     QString first;
-    for (const QString& folder : backend_->candidateFolders()) {
-        const QString path = QDir(folder).filePath(QStringLiteral("kalnor.lock"));
-        switch (backend_->tryLock(path)) {
+    const auto taken = [&](LockBackend::Attempt attempt, const QString& path) {
+        switch (attempt) {
         case LockBackend::Attempt::Held:
+            held = true;
             if (first.isEmpty())
                 first = path;
-            break;
+            return true;
         case LockBackend::Attempt::OtherCopy:
-            backend_.reset(); // and with it the locks this copy took
-            return claim_ = Claim::OtherCopy;
+            return false;
         case LockBackend::Attempt::OutOfDescriptors:
             endOutOfDescriptors();
         case LockBackend::Attempt::CannotLock:
             break;
         }
+        return true;
+    };
+    bool alone = taken(backend_->trySessionLock(), QString());
+    if (alone) {
+        const QStringList folders = backend_->candidateFolders();
+        for (const QString& folder : folders) {
+            const QString path = QDir(folder).filePath(QStringLiteral("kalnor.lock"));
+            if (!(alone = taken(backend_->tryLock(path), path)))
+                break;
+        }
     }
-    if (first.isEmpty()) {
+    if (!alone) {
+        backend_.reset(); // and with it the locks this copy took
+        return claim_ = Claim::OtherCopy;
+    }
+    if (!held) {
         std::fputs(kNoLockNotice, stderr);
         return claim_ = Claim::NoLock;
     }

@@ -1,9 +1,10 @@
 #pragma once
 // The single-instance claim: the system's lock on the file "kalnor.lock" in the first of this
 // user's lock folders that takes one (on Linux the runtime folder, then a private folder of the
-// user's; on Windows %LOCALAPPDATA%\kalnor). Whoever holds it is the running copy; it goes with
-// the process however that ends, and the file is never removed, so a lock left by a killed copy
-// is no lock.
+// user's; on Windows %LOCALAPPDATA%\kalnor), and where the system has one its own lock for the
+// user's session (on Windows a named mutex), which no state of the files can switch off. Whoever
+// holds them is the running copy; they go with the process however that ends, and the file is
+// never removed, so a lock left by a killed copy is no lock.
 #include <QString>
 
 #include <memory>
@@ -35,14 +36,16 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     // The first call decides (from the environment as it is then) and keeps the answer; a held
-    // lock is held until this object goes. Every lock folder's lock is taken, in order: one held
-    // by a running copy makes this the second copy, never falling back to the next folder, and
-    // the copy holding the first also holds the others', so that it sees, and is seen by, a copy
-    // that finds only a later folder. When no descriptor is left to check the lock with, it says
-    // so (kOutOfDescriptorsNotice) and ends the process with status 1.
+    // lock is held until this object goes. The session's lock is taken first, then every lock
+    // folder's, in order: one held by a running copy makes this the second copy, never falling
+    // back to the next folder, and the copy holding the first also holds the others', so that it
+    // sees, and is seen by, a copy that finds only a later folder. When no descriptor is left to
+    // check the lock with, it says so (kOutOfDescriptorsNotice) and ends the process with
+    // status 1.
     Claim claim();
     bool held() const { return claim_ == Claim::Held; }
-    QString lockFilePath() const { return lockPath_; } // the first one held
+    // The first lock file held; empty where only the session's lock is.
+    QString lockFilePath() const { return lockPath_; }
 
 private:
     std::unique_ptr<LockBackend> backend_; // with the open lock files, as the system keeps them

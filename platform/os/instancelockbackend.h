@@ -1,6 +1,7 @@
 #pragma once
 // What the single-instance lock asks of the operating system, below its policy (instancelock.cpp):
-// the folders a lock may go in, in order, and "try to lock this file". Each backend supplies them
+// the folders a lock may go in, in order, "try to lock this file", and the system's own session
+// lock where it has one. Each backend supplies them
 // through MakeLockBackend(); a new port writes these and nothing else, and the policy's tests give
 // a fake. The os folder's own sources and its tests include this header; the layers above do not
 // see it.
@@ -26,6 +27,10 @@ public:
     LockBackend(const LockBackend&) = delete;
     LockBackend& operator=(const LockBackend&) = delete;
 
+    // The system's own lock for this user in this session, where it has one that no file can
+    // stand in the way of (Windows: a named mutex); taken before the files' and held the same
+    // way. A system without one says CannotLock.
+    virtual Attempt trySessionLock() { return Attempt::CannotLock; }
     // The folders a lock may go in, the preferred first, each made as it must be; only those that
     // can be used.
     virtual QStringList candidateFolders() = 0;

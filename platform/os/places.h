@@ -11,7 +11,7 @@ QString UserSettingsFolder();
 
 // True when the system's installer put the program in exeDir (on Windows: the setup program's
 // uninstaller stands beside it, or it is under Program Files). Linux's install layout is told by
-// its folders instead (see calculator/settings.h).
+// its folders instead (see calculator/settingsplace.h).
 bool InstalledBySetup(const QString& exeDir);
 
 } // namespace kalnor::platform

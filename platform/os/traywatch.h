@@ -1,55 +1,55 @@
 #pragma once
-// What the X11 desktop tells us that Qt does not pass on: the notification area going away, and
-// whether it draws the icon's menu itself. Everything here is inert on other platforms
-// (offscreen, Wayland).
-#include <QAbstractNativeEventFilter>
+// TrayWatch: what happens to the notification icon that Qt does not report. Given the icon, it
+// says when the notification area goes away and when the icon is not docked in time, and whether
+// the area draws the icon's menu itself. A notification area may take the desktop's selection
+// and never dock the icon, so a while after the icon is added (or the area changes) the icon
+// must be docked; its first docking ends that wait at once, so that a program hidden in the
+// notification area has nothing left to wake it. Where the system tells nothing of its area
+// (traywatchbackend.h) the watch is inert and arms no timer. The reactions are the tray icon's
+// (platform/desktop/trayicon.h).
 #include <QObject>
 
-#include <cstdint>
-#include <functional>
-#include <optional>
+#include <chrono>
+#include <memory>
+
+class QSystemTrayIcon;
 
 namespace kalnor::platform {
 
-// Whether an X11 window has been taken into another one, as a notification area docks an icon:
-// its parent is not the root window. Nothing when there is no X11 connection or no such window.
-std::optional<bool> X11IsDocked(std::uint32_t window);
+class TrayArea;
 
-// Whether the notification area may draw the icon's menu itself from the menu the icon is given:
-// where Qt hands the icon to a StatusNotifier host over D-Bus, which some hosts do without ever
-// reporting a right click. An area that docks the icon's own window (XEmbed) passes the right
-// click on instead. True where it cannot be told (Windows: Qt shows the given menu itself).
-bool NotificationAreaDrawsMenus();
+// How long a notification area has to dock the icon.
+inline constexpr std::chrono::milliseconds kDockWait{3000};
 
-// Watches the owner of the notification area's selection (_NET_SYSTEM_TRAY_S<screen>) through
-// XFixes selection events on Qt's own connection, and calls gone on the user-interface thread
-// when the owner goes away (the tray program quit or was killed). A new owner replacing the old
-// one is not a loss, but the icon may not be docked there: moved is called then, and when the
-// icon's window (iconWindow, 0 when there is none) is taken into or out of another window.
-// Event-driven: no timer, no polling.
-class X11TrayWatcher : public QObject, public QAbstractNativeEventFilter {
+class TrayWatch : public QObject {
     Q_OBJECT
 public:
-    explicit X11TrayWatcher(std::function<void()> gone, std::function<void()> moved = {},
-                            std::function<std::uint32_t()> iconWindow = {});
-    ~X11TrayWatcher() override;
+    explicit TrayWatch(QObject* parent = nullptr); // the system's own notification area
+    TrayWatch(std::unique_ptr<TrayArea> area, std::chrono::milliseconds dockWait,
+              QObject* parent = nullptr);
+    ~TrayWatch() override;
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // The icon was just added (and is shown from the event loop), or removed.
+    void iconAdded(QSystemTrayIcon& icon);
+    void iconRemoved();
+
+    // The last dock wait found the icon in no notification area, so none can bring a hidden
+    // window back; cleared when the icon is removed or docks.
+    bool foundUndocked() const;
+    bool areaDrawsMenus() const;
 
 signals:
-    // Raised inside the native event filter; delivered to gone from the event loop.
-    void lost();
-    void changed();
+    // On the user-interface thread: the notification area went away...
+    void gone();
+    // ...or the dock wait after the icon was added or the area changed ended undocked.
+    void undocked();
 
 private:
-    void callGone();
-    void callMoved();
-    std::function<void()> gone_;
-    std::function<void()> moved_;
-    std::function<std::uint32_t()> iconWindow_;
-    std::uint32_t selection_ = 0;  // the selection's atom
-    std::uint8_t notifyEvent_ = 0; // XFixes' first event: SelectionNotify
-    bool watching_ = false;
+    void moved();
+    void dockWaitOver();
+
+    struct State;
+    std::unique_ptr<State> d_;
 };
 
 } // namespace kalnor::platform

@@ -3,10 +3,12 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <unicode/dtfmtsym.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <limits>
@@ -115,6 +117,44 @@ long long DateDiffDays(const DateTime& a, const DateTime& b) {
 
 int WeekdayOf(const DateTime& d) {
     return static_cast<int>(weekday(sys_days(ymdOf(d))).c_encoding());
+}
+
+// Read from ICU when first asked (a date typed with an era), not at start. The eras from Meiji on
+// are those ICU gives a one-letter narrow name; an era added to ICU's data comes with it.
+const std::vector<Era>& JapaneseEras() {
+    static const std::vector<Era> eras = [] {
+        std::vector<Era> found;
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale japanese("ja_JP@calendar=japanese");
+        const icu::DateFormatSymbols symbols(japanese, "japanese", status);
+        std::unique_ptr<icu::Calendar> calendar(
+            icu::Calendar::createInstance(icu::TimeZone::getGMT()->clone(), japanese, status));
+        const std::unique_ptr<icu::GregorianCalendar> gregorian(
+            std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), status));
+        if (U_FAILURE(status))
+            return found;
+        int32_t count = 0, narrowCount = 0;
+        const icu::UnicodeString* names = symbols.getEras(count);
+        const icu::UnicodeString* letters = symbols.getNarrowEras(narrowCount);
+        for (int32_t i = 0; i < std::min(count, narrowCount); ++i) {
+            const QString letter = fromIcu(letters[i]);
+            if (letter.size() != 1 || letter.front() < u'A' || letter.front() > u'Z')
+                continue;
+            calendar->clear();
+            calendar->set(UCAL_ERA, i);
+            calendar->set(UCAL_YEAR, 1);
+            UErrorCode yearStatus = U_ZERO_ERROR;
+            gregorian->setTime(calendar->getTime(yearStatus), yearStatus);
+            const int first = gregorian->get(UCAL_YEAR, yearStatus);
+            if (U_FAILURE(yearStatus))
+                continue;
+            if (!found.empty())
+                found.back().lastYear = first;
+            found.push_back({fromIcu(names[i]), letter, first, 0});
+        }
+        return found;
+    }();
+    return eras;
 }
 
 } // namespace kalnor::platform

@@ -6,6 +6,7 @@
 #include <compare>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kalnor::platform {
 
@@ -31,5 +32,16 @@ QString Format(const DateTime& d, const QString& pattern);
 long long DateDiffDays(const DateTime& a, const DateTime& b);
 
 int WeekdayOf(const DateTime& d); // 0 Sunday .. 6 Saturday
+
+// An era of the Japanese calendar: its name (令和), its letter (R), and the Gregorian years of its
+// first and last year (the last is 0 for the era still running).
+struct Era {
+    QString name;
+    QString letter;
+    int firstYear = 0;
+    int lastYear = 0;
+};
+// The eras from Meiji on, oldest first, as ICU's Japanese calendar has them.
+const std::vector<Era>& JapaneseEras();
 
 } // namespace kalnor::platform

@@ -1,17 +1,22 @@
 #include "platform/winapi/datetimepick.h"
 
+#include "platform/os/twodigityear.h"
 #include "platform/winapi/calendardays.h"
 #include "platform/winapi/dates.h"
+#include "platform/winapi/datetyping.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -19,8 +24,10 @@
 #include <QTimeZone>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace kalnor::platform {
 
@@ -82,6 +89,18 @@ SYSTEMTIME toSystemTime(const QDateTime& dt) {
             static_cast<WORD>(t.second()),        0};
 }
 
+// What ends a field's digits and moves on to the next field: 2026/1/7, 2026-1-7, 2026.1.7,
+// 2026 1 7, 2026年1月7日 (full-width forms are folded to these first).
+bool endsAField(QChar c) {
+    return c == u'/' || c == u'-' || c == u'.' || c == u' ' || c == u'年' || c == u'月';
+}
+
+bool isModifierKey(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+           key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock ||
+           key == Qt::Key_NumLock;
+}
+
 const QColor kSaturday(0x00, 0x00, 0xE0);
 const QColor kSunday(0xE0, 0x00, 0x00);
 
@@ -93,7 +112,8 @@ public:
         setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
         setUtc(*this);
         setDateTimeRange(kEarliest, kLatest);
-        if ((style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT) {
+        typesDates_ = (style & DTS_TIMEFORMAT) != DTS_TIMEFORMAT;
+        if (!typesDates_) {
             setDisplayFormat(QStringLiteral("H:mm:ss"));
         } else {
             setDisplayFormat((style & DTS_LONGDATEFORMAT) == DTS_LONGDATEFORMAT
@@ -109,6 +129,8 @@ public:
                 [this](const QDateTime& dt) { setProperty("value", dt.date().toJulianDay()); });
         setDateTime(toQDateTime(now));
         setProperty("value", date().toJulianDay());
+        // A click in the text ends the typing of a field first, as leaving it does.
+        lineEdit()->installEventFilter(this);
 
         const QPalette pal = palette();
         colors[MCSC_TEXT] = toColorRef(pal.color(QPalette::Text));
@@ -131,6 +153,7 @@ public:
             const auto dt = fromSystemTime(*reinterpret_cast<const SYSTEMTIME*>(lParam));
             if (!dt)
                 return 0;
+            typed_.reset(); // the date set wins over a field half typed
             setDateTime(*dt);
             return 1;
         }
@@ -167,17 +190,25 @@ public:
     }
 
 protected:
-    // F4 and Alt+Down open the calendar, as on the picker's arrow.
+    // F4 and Alt+Down open the calendar, as on the picker's arrow. The date's fields are typed
+    // as typeDate says; any other key works on the date the fields then hold.
     void keyPressEvent(QKeyEvent* event) override {
         const bool f4 = event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier;
         const bool altDown = event->key() == Qt::Key_Down &&
                              (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
         if (calendarPopup() && (f4 || altDown)) {
+            finishTyping();
             openCalendar();
             return;
         }
-        // A field filled up (four year digits, two of the month) moves on to the next by
-        // itself; a Tab right after that must not skip the field it moved to.
+        if (typesDates_ && typeDate(event))
+            return;
+        if (event->key() == Qt::Key_Escape)
+            finishTyping(false);
+        else if (!isModifierKey(event->key()))
+            finishTyping();
+        // A field filled up (two digits of the time) moves on to the next by itself; a Tab right
+        // after that must not skip the field it moved to.
         const int section = currentSectionIndex();
         const bool digit = event->text().size() == 1 && event->text().front().isDigit();
         QDateTimeEdit::keyPressEvent(event);
@@ -188,19 +219,38 @@ protected:
     bool focusNextPrevChild(bool next) override {
         const bool swallow = next && movedOnByItself_;
         movedOnByItself_ = false;
-        return swallow || QDateTimeEdit::focusNextPrevChild(next);
+        if (swallow)
+            return true;
+        finishTyping();
+        refused_ = false;
+        return QDateTimeEdit::focusNextPrevChild(next);
     }
 
     void focusInEvent(QFocusEvent* event) override {
         movedOnByItself_ = false;
+        refused_ = false;
         QDateTimeEdit::focusInEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        finishTyping();
+        QDateTimeEdit::focusOutEvent(event);
     }
 
     void mousePressEvent(QMouseEvent* event) override {
         movedOnByItself_ = false;
+        finishTyping();
+        refused_ = false;
         QDateTimeEdit::mousePressEvent(event);
         adoptCalendar();
     }
+
+#if QT_CONFIG(wheelevent)
+    void wheelEvent(QWheelEvent* event) override {
+        finishTyping();
+        QDateTimeEdit::wheelEvent(event);
+    }
+#endif
 
     // While the calendar is hidden its day table reports nothing: every change of the date moves
     // the table's current cell, which Qt announces as a focus on that cell.
@@ -208,11 +258,201 @@ protected:
         if (watched == calendarWindow_ &&
             (event->type() == QEvent::Show || event->type() == QEvent::Hide))
             silenceCalendar(event->type() == QEvent::Hide);
+        if (watched == lineEdit() && (event->type() == QEvent::MouseButtonPress ||
+                                      event->type() == QEvent::MouseButtonDblClick)) {
+            movedOnByItself_ = false;
+            finishTyping();
+            refused_ = false;
+        }
         return QDateTimeEdit::eventFilter(watched, event);
     }
 
 private:
-    QCalendarWidget* madeCalendar() const { return findChild<QCalendarWidget*>(); }
+    // A date typed as people write it. Each field takes its digits, shown as typed, and the date
+    // follows at once where they already mean what they will (a month, a day, an era year). A
+    // field is done when it can take no more (four year digits, 2 to 9 for the month, two digits
+    // or 元 for an era year, or one where no second could follow: H4), when a / - . blank 年 or
+    // 月 follows its digits, or when it is left (Tab, Right, Left, a click, Enter, the arrows): a
+    // year of one or two digits then means a year of the system's two-digit window (26 is 2026).
+    // An era's letter or name before the year (R6, H31, 令和6, 平成元) gives the Gregorian year of
+    // that era year. What the picker cannot show (a year before 1601, H32, month 13, 2月29日 in
+    // 2027) leaves the field as it was, with a beep; one that filled up stays selected and drops
+    // the digits typed after it until the field is left on purpose (a separator, Tab, an arrow)
+    // or typed again (Backspace), so that none of them goes into another field. A field done
+    // writes the date in the picker's own form again. A separator or Right right after a field
+    // that moved on by itself does not skip the next field, as Tab does not.
+    bool typeDate(QKeyEvent* event) {
+        if ((event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier)
+            return false;
+        const std::optional<DateField> field = fieldAt(currentSectionIndex());
+        if (!field)
+            return false;
+        const QString text = event->text().normalized(QString::NormalizationForm_KC);
+        const bool character = text.size() == 1 && text.front().isPrint();
+        if (character && refused_ && !endsAField(text.front()))
+            return true;
+        if (!character && !isModifierKey(event->key()))
+            refused_ = false;
+        const int key = event->key();
+        if (key == Qt::Key_Right || key == Qt::Key_Left) {
+            const int step = key == Qt::Key_Right ? 1 : -1;
+            if (!std::exchange(movedOnByItself_, false) || step < 0)
+                moveOn(step);
+            return true;
+        }
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            movedOnByItself_ = false;
+            if (!typed_)
+                startTyping(*field); // the field emptied, to be typed afresh
+            else
+                typed_->backspace();
+            followTyped();
+            return true;
+        }
+        if (!character)
+            return false;
+        const QChar c = text.front();
+        if (endsAField(c)) {
+            if (!std::exchange(movedOnByItself_, false) &&
+                (refused_ || (typed_ && !typed_->empty())))
+                moveOn(1);
+            return true;
+        }
+        movedOnByItself_ = false;
+        if (!typed_)
+            startTyping(*field);
+        if (!typed_->type(c)) {
+            if (typed_->empty())
+                typed_.reset();
+            return true; // not a character this field takes
+        }
+        followTyped();
+        if (typed_->full()) {
+            const int at = currentSectionIndex();
+            if (finishTyping()) {
+                selectField(at + 1);
+                movedOnByItself_ = currentSectionIndex() != at;
+            }
+        }
+        return true;
+    }
+
+    std::optional<DateField> fieldAt(int index) const {
+        switch (sectionAt(index)) {
+        case YearSection:
+            return DateField::Year;
+        case MonthSection:
+            return DateField::Month;
+        case DaySection:
+            return DateField::Day;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    void startTyping(DateField field) {
+        beforeTyping_ = dateTime();
+        const int largest = field == DateField::Year    ? 9999
+                            : field == DateField::Month ? 12
+                                                        : date().daysInMonth();
+        typed_.emplace(field, largest);
+    }
+
+    // The date with the field as typed (a day past the month's end moved back to its last day,
+    // as 3月31日 with April typed); none when the picker cannot show it.
+    std::optional<QDateTime> typedDate() const {
+        const std::optional<int> value = typed_->value(TwoDigitYearMax());
+        if (!value)
+            return std::nullopt;
+        const QDate before = beforeTyping_.date();
+        int year = before.year(), month = before.month(), day = before.day();
+        (typed_->field() == DateField::Year    ? year
+         : typed_->field() == DateField::Month ? month
+                                               : day) = *value;
+        const QDate first(year, month, 1);
+        if (!first.isValid())
+            return std::nullopt;
+        const QDateTime typed = utcDateTime(QDate(year, month, std::min(day, first.daysInMonth())),
+                                            beforeTyping_.time());
+        if (typed < minimumDateTime() || typed > maximumDateTime())
+            return std::nullopt;
+        return typed;
+    }
+
+    // After each character the date is what the field means already, or the one it had.
+    void followTyped() {
+        if (typed_->settled()) {
+            const QDateTime next = typedDate().value_or(beforeTyping_);
+            if (next != dateTime())
+                setDateTime(next);
+        }
+        showTyped();
+    }
+
+    // The field's characters as typed in place of its value, selected.
+    void showTyped() {
+        const QChar letter = typed_->field() == DateField::Year    ? u'y'
+                             : typed_->field() == DateField::Month ? u'M'
+                                                                   : u'd';
+        const QString format = displayFormat();
+        const qsizetype start = format.indexOf(letter);
+        if (start < 0)
+            return;
+        qsizetype end = start;
+        while (end < format.size() && format[end] == letter)
+            ++end;
+        const QString shown = typed_->shown();
+        const QString quoted = shown.isEmpty() ? QString() : u'\'' + shown + u'\'';
+        const QString text =
+            locale().toString(dateTime(), format.left(start) + quoted + format.mid(end));
+        const qsizetype at = locale().toString(dateTime(), format.left(start)).size();
+        QLineEdit* edit = lineEdit();
+        // Qt's own view of the text stays the date's until the field is done: it is neither told
+        // of the text nor asked to check it (it would write a lone 0 as 0000).
+        const QSignalBlocker blocker(edit);
+        const QValidator* validator = edit->validator();
+        edit->setValidator(nullptr);
+        edit->setText(text);
+        edit->setValidator(validator);
+        edit->setSelection(static_cast<int>(at), static_cast<int>(shown.size()));
+    }
+
+    // Ends the typing of the field: the date with it when the picker can show it (keep), or the
+    // date as it was before; either way written in the picker's own form, the field selected.
+    // False when what was typed could not be taken.
+    bool finishTyping(bool keep = true) {
+        if (!typed_)
+            return true;
+        const std::optional<QDateTime> typed = keep ? typedDate() : std::nullopt;
+        const bool anything = !typed_->empty();
+        typed_.reset();
+        const int at = currentSectionIndex();
+        setDateTime(typed.value_or(beforeTyping_));
+        selectField(at);
+        if (typed || !anything || !keep)
+            return true;
+        refused_ = true;
+        QApplication::beep();
+        return false;
+    }
+
+    // Leaves the field for the next one (step 1) or the one before (-1), the field done first.
+    void moveOn(int step) {
+        finishTyping();
+        refused_ = false;
+        selectField(currentSectionIndex() + step);
+    }
+
+    void selectField(int index) {
+        if (index < 0 || index >= sectionCount())
+            return;
+        setCurrentSectionIndex(index);
+        setSelectedSection(sectionAt(index));
+    }
+
+    QCalendarWidget* madeCalendar() const {
+        return findChild<QCalendarWidget*>();
+    }
 
     // Opens the calendar the way a click on the arrow does.
     void openCalendar() {
@@ -326,7 +566,11 @@ private:
         }
     }
 
-    bool movedOnByItself_ = false; // the last key filled a field and the next one took over
+    bool typesDates_ = false;         // a date picker, not the time of day
+    bool movedOnByItself_ = false;    // the last key filled a field and the next one took over
+    std::optional<TypedField> typed_; // the field being typed, until it is done
+    bool refused_ = false;            // a filled field was refused: its digits are dropped
+    QDateTime beforeTyping_;          // the date when its typing began
     std::optional<QDateTime> minBound, maxBound;
     std::array<COLORREF, MCSC_TRAILINGTEXT + 1> colors{};
     QPointer<QWidget> calendarWindow_; // the calendar's pop-up, once made

@@ -1,7 +1,6 @@
 #pragma once
 // The desktop services the main window calls, behind one interface: the program passes the Qt
-// implementation (qtwindowsystem.h), tests a recording one. What the desktop tells the window
-// arrives as signals.
+// implementation (qtwindowsystem.h), tests a recording one.
 #include "platform/winapi/windowsystemtypes.h"
 
 #include <QObject>
@@ -30,6 +29,9 @@ public:
     // same name (beside the file, or in the installed share folder) is shown in a help window.
     virtual bool WinHelpA(QWidget* hWndMain, const QString& lpHelpFile, unsigned uCommand,
                           std::uintptr_t dwData) = 0;
+    // NIM_ADD and NIM_DELETE; the icon's clicks arrive at the record's hWnd as mouse messages
+    // (WM_LBUTTONDOWN, WM_RBUTTONDOWN), and a window hidden there shows again when the
+    // notification area goes away or never docks the icon (platform/desktop/trayicon.h).
     virtual bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) = 0;
     // The menu the notification area shows on its own (some never report a right click). It is
     // asked for only where the notification area draws the icon's menu itself; elsewhere a right
@@ -54,17 +56,8 @@ public:
     // Whether a window can learn where it is on the screen (a Wayland window cannot).
     virtual bool ReportsWindowPosition() = 0;
 
-    virtual QString AppPath() = 0;        // the executable's folder
-    virtual QString UserConfigPath() = 0; // the user's folder for kalnor's settings
-    virtual void End() = 0;               // ends the program at once
-
-signals:
-    // On the user-interface thread, so that a window hidden in the notification area can show
-    // itself: the notification area went away (its program quit or was killed)...
-    void trayGone();
-    // ...or a few seconds after the icon was added or the area changed hands, the icon had not
-    // been docked anywhere.
-    void trayUndocked();
+    virtual QString AppPath() = 0; // the executable's folder
+    virtual void End() = 0;        // ends the program at once
 };
 
 } // namespace kalnor::platform

@@ -27,13 +27,13 @@ TEST(ExpressionCheck, SyntaxTable) {
         {"SIN(1)", bad},
         {"((1+2)", bad},
         {"(1+2))", bad},
-        {"2+", focus}, // "+" before the added
-                       // ")"
+        // "+" before the added ")"
+        {"2+", focus},
         {"2+*3", focus},
         {"2^/3", focus},
         {"()", focus},
-        {"^2", focus}, // the added "(" is an
-                       // operator's place too
+        // the added "(" is an operator's place too
+        {"^2", focus},
         {"(2+)", focus},
         // Only what the key filter lets in: a text that came another way may hold more.
         {"1,5", bad},

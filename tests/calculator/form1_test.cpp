@@ -2,12 +2,14 @@
 // rules, the menu, the options, hints, the status date, what typing does, start-up and the ways
 // the window hides or ends.
 #include "calculator/form1.h"
-#include "calculator/settings.h"
+#include "calculator/resulttext.h"
+#include "calculator/settingsplace.h"
 #include "calculator/settingssaver.h"
 #include "cell/numtextbox.h"
 #include "datecalc/hizukeform.h"
 #include "evaluator/evaluator.h"
 #include "platform/desktop/caretrest.h"
+#include "platform/desktop/fonts.h"
 #include "platform/desktop/helpwindow.h"
 #include "platform/os/datewatch.h"
 #include "recordingwindowsystem.h"
@@ -38,6 +40,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -50,6 +53,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -79,14 +83,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ws.appPath = dir.path();
-        ws.configPath = dir.filePath(QStringLiteral("config"));
     }
 
-    // A window as the program creates it; started runs the start-up sequence.
+    // A window as the program creates it, its settings' place decided as the program's start
+    // does; started runs the start-up sequence.
     Form1& make(bool started = true,
                 std::chrono::milliseconds caretRest = kalnor::platform::kCaretRestAfter) {
         form = std::make_unique<Form1>(
-            ws, [this] { return today; }, nullptr, caretRest);
+            ws, kalnor::SettingsPlace::OfCopyIn(ws.appPath, dir.filePath(QStringLiteral("config"))),
+            [this] { return today; }, nullptr, caretRest);
         if (started) {
             EXPECT_TRUE(form->Form_Load());
         }
@@ -195,12 +200,21 @@ TEST_F(Form1Test, ResizeRulesFixHeightMinimumWidthAndDependentGeometry) {
         EXPECT_LT(W, r.expectedW + 15);
         EXPECT_EQ(f.HeightTwips(), 1600);
         EXPECT_EQ(f.height(), px(1600 - 295));
-        EXPECT_EQ(f.Text1->geometry(), QRect(px(480), px(30), px(W - 1230), px(375)));
-        EXPECT_EQ(f.Combo1->geometry(), QRect(px(480), px(30), px(W - 970), px(360)));
-        EXPECT_EQ(f.Command2->x(), px(W - 450));
-        EXPECT_EQ(f.Text2->geometry(), QRect(px(1200), px(480), px(W - 1920), px(375)));
-        EXPECT_EQ(f.Command1->x(), px(W - 660));
+        // The right-hand column lies 60 twips further in than the rules' W counts (R), keeping
+        // off the window's edge by the left-hand buttons' margin.
+        const int R = W - 60;
+        EXPECT_EQ(f.Text1->geometry(), QRect(px(480), px(30), px(R - 1230), px(375)));
+        EXPECT_EQ(f.Combo1->geometry(), QRect(px(480), px(30), px(R - 970), px(360)));
+        EXPECT_EQ(f.Command2->x(), px(R - 450));
+        EXPECT_EQ(f.Text2->geometry(), QRect(px(1200), px(480), px(R - 1920), px(375)));
+        EXPECT_EQ(f.Command1->x(), px(R - 660));
         EXPECT_EQ(f.Label1->width(), px(W - 2170));
+        const int margin = f.Command7->x();
+        EXPECT_EQ(margin, px(60));
+        EXPECT_EQ(f.width() - 1 - f.Command2->geometry().right(), margin);
+        EXPECT_EQ(f.width() - 1 - f.Command1->geometry().right(), margin);
+        EXPECT_LT(f.Combo1->geometry().right(), f.Command2->x());
+        EXPECT_LT(f.Text2->geometry().right(), f.Command1->x());
         // The strip lies along the bottom edge, below the second row.
         EXPECT_EQ(f.Picture2->geometry().bottom(), f.height() - 1);
         EXPECT_EQ(f.Picture2->width(), f.width());
@@ -472,6 +486,109 @@ TEST_F(Form1Test, GroupedResults) {
     f.mnu25->trigger();
     EXPECT_EQ(f.Text2->text(), QStringLiteral("1234"));
     EXPECT_EQ(f.Combo1->count(), before + 1);
+}
+
+// Whether the result box shows its text whole, from its own metrics and its pixels after a paint
+// (where it scrolls a wider text): the text's advance within the box's text area (inside the
+// frame, two pixels each side), its first position at the left edge and its last at the right
+// edge, and no ink on the first or last column inside the frame (where a scrolled text is cut).
+testing::AssertionResult shownWhole(QLineEdit* box) {
+    const QImage picture = box->grab().toImage();
+    QStyleOptionFrame frame;
+    frame.initFrom(box);
+    const int lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
+    const int area = box->contentsRect().width() - 2 * lineWidth - 4;
+    const QString text = box->text();
+    const qreal advance = QFontMetricsF(box->font(), box).horizontalAdvance(text);
+    const int y = box->height() / 2;
+    const int first = box->cursorPositionAt(QPoint(lineWidth, y));
+    const int last = box->cursorPositionAt(QPoint(box->width() - 1 - lineWidth, y));
+    // In the picture's pixels: the columns just inside the frame, and the base they are drawn on.
+    const qreal ratio = picture.devicePixelRatio();
+    const int left = static_cast<int>(std::ceil(lineWidth * ratio));
+    const int right = static_cast<int>((box->width() - lineWidth) * ratio) - 1;
+    const int top = left, bottom = static_cast<int>((box->height() - lineWidth) * ratio) - 1;
+    const int base = qGray(picture.pixel(left, top));
+    const auto inked = [&](int x) {
+        for (int row = top; row <= bottom; ++row) {
+            if (qGray(picture.pixel(x, row)) < base - 48)
+                return true;
+        }
+        return false;
+    };
+    const bool cut = inked(left) || inked(right);
+    if (advance < area && first == 0 && last == text.size() && !cut)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << text.size() << " characters \"" << text.left(30).toStdString() << "\" at "
+           << box->font().pointSizeF() << " pt: " << advance << " of " << area
+           << " pixels, positions " << first << " to " << last << " seen"
+           << (cut ? ", cut at an edge" : "");
+}
+
+// A result is shown whole, sign, digits and exponent, however wide: the widest texts the format
+// writes (negative, the longest exponents, grouped up to the largest double) at the designed
+// width and at a wide one, in a smaller size of the box's font only while the text needs it.
+// tests/calculator/CMakeLists.txt runs this again at twice the scale.
+TEST_F(Form1Test, AResultIsShownWholeHoweverWide) {
+    kalnor::platform::InstallFontSubstitutions();
+    Form1& f = make();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const QFont designed = f.Text2->font();
+    // Run again at twice the scale (tests/calculator/CMakeLists.txt): the window is drawn so.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        EXPECT_EQ(f.devicePixelRatio(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
+    const struct {
+        const char* typed;
+        bool grouped;
+        const char* shown;
+    } typed[] = {
+        {"-1/3*10^20", false, "-3.33333333333333E+19"},
+        {"-2/3/10^7", false, "-6.66666666666667E-08"},
+        {"-2^70", false, "-1.18059162071741E+21"},
+        {"-1/3*10^20", true, "-33,333,333,333,333,300,000"},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.typed);
+        f.mnu25->setChecked(t.grouped);
+        EXPECT_EQ(enter(QString::fromUtf8(t.typed)), QString::fromUtf8(t.shown));
+        EXPECT_TRUE(shownWhole(f.Text2));
+        QTest::keyClick(f.Text1, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(ws.clipboard, QString::fromUtf8(t.shown)); // the copy is the text, whole
+    }
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const double widest[] = {-kMax,
+                             -std::numeric_limits<double>::denorm_min(),
+                             -8.88888888888888E-308,
+                             -123456789.123457,
+                             -9.99999999999999E+99,
+                             -1E15,
+                             -kMax / 3};
+    // The outer width in twips: the frame takes 120 of it.
+    const auto setWidth = [&f](int twips) { f.resize((twips - 120) / 15, f.height()); };
+    for (const int width : {4400, 9000}) {
+        setWidth(width);
+        for (const double v : widest) {
+            for (const bool grouped : {false, true}) {
+                const QString text = kalnor::ResultText(v, grouped);
+                SCOPED_TRACE(text.left(40).toStdString());
+                f.Text2->setText(text);
+                EXPECT_TRUE(shownWhole(f.Text2)) << width << " twips";
+            }
+        }
+    }
+    // A text that fits is shown in the box's own font, after a wide one and after a resize.
+    setWidth(4400);
+    EXPECT_EQ(enter(QStringLiteral("1+2")), QStringLiteral("3"));
+    EXPECT_EQ(f.Text2->font().toString(), designed.toString());
+    f.Text2->setText(kalnor::ResultText(-kMax, false));
+    setWidth(9000);
+    EXPECT_EQ(f.Text2->font().toString(), designed.toString()); // wide enough now
+    EXPECT_TRUE(shownWhole(f.Text2));
+    setWidth(4400);
+    EXPECT_TRUE(shownWhole(f.Text2));
 }
 
 TEST_F(Form1Test, KeyFilterLetsThroughOnlyExpressionCharacters) {
@@ -1145,30 +1262,6 @@ TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     ASSERT_NE(f.mnuPopup1, nullptr);
     EXPECT_TRUE(f.mnuPopup1->isVisible());
     f.mnuPopup1->hide();
-}
-
-TEST_F(Form1Test, WhenTheNotificationAreaGoesAHiddenWindowShowsAgain) {
-    using kalnor::platform::WindowSystem;
-    for (auto signal : {&WindowSystem::trayGone, &WindowSystem::trayUndocked}) {
-        for (bool closedIntoTheTray : {false, true}) {
-            SCOPED_TRACE(closedIntoTheTray);
-            writeIni(closedIntoTheTray ? "mnu22     =True\r\n" : "mnu21     =True\r\n");
-            Form1& f = make();
-            if (closedIntoTheTray)
-                f.close();
-            ASSERT_FALSE(f.isVisible());
-            ws.calls.clear();
-            emit(ws.*signal)();
-            EXPECT_TRUE(f.isVisible());
-            // A shown window is left as it is.
-            emit(ws.*signal)();
-            EXPECT_TRUE(f.isVisible());
-            EXPECT_TRUE(ws.calls.isEmpty());
-        }
-    }
-    // Once the window is gone, the signal reaches nothing.
-    form.reset();
-    emit ws.trayGone();
 }
 
 TEST_F(Form1Test, WithoutANotificationAreaTheWindowNeverHides) {

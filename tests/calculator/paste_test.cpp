@@ -3,6 +3,8 @@
 // desktop.
 #include "calculator/form1.h"
 #include "calculator/pastetext.h"
+#include "calculator/settingsplace.h"
+#include "calculator/widgetfilters.h"
 #include "cell/numtextbox.h"
 #include "platform/numbers/numbers.h"
 #include "recordingwindowsystem.h"
@@ -22,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <tuple>
 
 using kalnor::Form1;
 using kalnor::NormalisedExpression;
@@ -43,8 +47,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ws.appPath = dir.path();
-        ws.configPath = dir.filePath(QStringLiteral("config"));
-        form = std::make_unique<Form1>(ws, [] { return kalnor::platform::DateTime{2026, 12, 20}; });
+        form = std::make_unique<Form1>(
+            ws, kalnor::SettingsPlace(dir.path(), dir.filePath(QStringLiteral("config")), false),
+            [] {
+                return kalnor::platform::DateTime{2026, 12, 20};
+            });
         ASSERT_TRUE(form->Form_Load());
     }
 
@@ -58,6 +65,33 @@ protected:
         return form->Text2->text();
     }
     QColor resultColour() const { return form->Text2->palette().color(QPalette::Text); }
+    void showActive() {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->Text1->setFocus();
+    }
+    // The box's own menu, opened from the keyboard as the menu key does.
+    QMenu* openBoxMenu() {
+        QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                               form->Text1->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(form->Text1, &open);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    // Chooses the entry of the box's menu; false when it has none such or cannot be chosen.
+    bool chooseInBoxMenu(const QString& entry) {
+        QMenu* menu = openBoxMenu();
+        if (menu == nullptr)
+            return false;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == entry && a->isEnabled())
+                chosen = a;
+        if (chosen != nullptr)
+            chosen->trigger();
+        menu->close();
+        return chosen != nullptr;
+    }
 
     QTemporaryDir dir;
     RecordingWindowSystem ws;
@@ -86,10 +120,36 @@ TEST_F(PasteTest, APastedTextBecomesWhatTheKeysCouldHaveTypedOrIsRefused) {
         {"１．５－０．５", "1.5-0.5", "1"},
         {"８÷３２", "8/32", "0.25"},
         {"１２／４", "12/4", "3"},
-        // Blanks, tabs and line ends are dropped as the key filter drops them.
+        // Blanks, tabs and line ends around operators and parentheses and at the ends are dropped
+        // as the key filter drops them.
         {" 1 + 2\t*\r\n3\n", "1+2*3", "7"},
-        {"１　２", "12", "12"},         // U+3000
-        {"1\u00a0234", "1234", "1234"}, // no-break space
+        {"( 2 - 1 ) * 3\r\n", "(2-1)*3", "3"},
+        // Between digits they join them only where they group one number's digits in threes.
+        {"1 234 567.25", "1234567.25", "1234567.25"},
+        {"1\u00a0234", "1234", "1234"},                // no-break space
+        {"-12\u2009345+1", "-12345+1", "-12344"},      // thin space
+        {"1\u202f234\u202f567", "1234567", "1234567"}, // narrow no-break space
+        {"１ ２３４．５", "1234.5", "1234.5"},
+        {"1 234\n", "1234", "1234"},
+        {"(1 000 + 5) * 2", "(1000+5)*2", "2010"},
+        // Anywhere else between digits they stay, so the paste is refused. As seen before: a
+        // column, two cells of a row, and full-width numbers apart each gave one number.
+        {"100\n200\n300", "100 200 300", nullptr},
+        {"100\r\n200\r\n300\r\n", "100 200 300", nullptr},
+        {"123\t456", "123 456", nullptr},
+        {"１２３　４５６", "123　456", nullptr}, // U+3000
+        {"１　２", "1　2", nullptr},
+        {"1,980\n2,480", "1980 2480", nullptr},
+        {"12 34", "12 34", nullptr},
+        {"1 2345", "1 2345", nullptr},
+        {"1 234 5", "1 234 5", nullptr},
+        {"1  234", "1  234", nullptr},
+        {"1 234\u00a0567", "1 234\u00a0567", nullptr}, // two kinds of blank
+        {"1 234,567", "1 234567", nullptr},
+        {"0.123 456", "0.123 456", nullptr},
+        {"1 .5", "1 .5", nullptr},
+        {"1. 5", "1. 5", nullptr},
+        {"1 + 2 3", "1+2 3", nullptr},
         // Commas that group in threes go; any other comma stays and fails.
         {"1,234,567.25", "1234567.25", "1234567.25"},
         {"-1,234,567", "-1234567", "-1234567"},
@@ -130,9 +190,9 @@ TEST_F(PasteTest, APastedTextBecomesWhatTheKeysCouldHaveTypedOrIsRefused) {
     }
 }
 
-// Whatever the result box shows, copied and pasted back, is the same number again, grouped or
-// not (shown to the same 15 digits: a number in exponent form is computed, not read).
-TEST_F(PasteTest, WhatTheCalculatorCopiesPastesBackToTheSameNumber) {
+// Whatever the result box shows, copied and pasted back, is the number it shows, grouped or not
+// (to the same 15 digits: a number in exponent form is computed, not read).
+TEST_F(PasteTest, WhatTheCalculatorCopiesPastesBackToTheNumberShown) {
     const char* expressions[] = {
         "1234567*1000",         "1/3",  "-1234567.25", "10^20",      "-1/10^7",     "2^0.5*10^15",
         "123456789*1000000000", "1/81", "0.5",         "-2.0000001", "1/7*10^-200", "-10^300/3"};
@@ -156,34 +216,43 @@ TEST_F(PasteTest, WhatTheCalculatorCopiesPastesBackToTheSameNumber) {
     }
 }
 
-// Ctrl+V, the paste button, Shift+Insert and the box's own menu all paste the same way: the whole
-// text replaced by the normalised one.
+// The grouped form is rounded to six decimals, so what it copies is not always the number
+// calculated: a number below 0.0000005 in size is shown as "." and pastes back as 0, and 0 is
+// shown as nothing and pastes back as the error.
+TEST_F(PasteTest, TheGroupedFormPastesBackRoundedToSixDecimals) {
+    const std::tuple<const char*, const char*, const char*> rows[] = {
+        // calculated grouped, copied, pasted back and calculated plain (nullptr: the error)
+        {"1/3", ".333333", "0.333333"},
+        {"2/3", ".666667", "0.666667"},
+        {"-1234567.8912345", "-1,234,567.891235", "-1234567.891235"},
+        {"1+10^-7", "1.", "1"},
+        {"10^-7", ".", "0"},
+        {"-10^-7", ".", "0"},
+        {"0", "", nullptr},
+        {"1234567", "1,234,567", "1234567"},
+    };
+    for (const auto& [expression, copied, pastedBack] : rows) {
+        SCOPED_TRACE(expression);
+        form->mnu25->setChecked(true);
+        form->Text1->setText(QString::fromUtf8(expression));
+        EXPECT_EQ(calculate(), QString::fromUtf8(copied));
+        QTest::keyClick(form->Text1, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(ws.clipboard, QString::fromUtf8(copied));
+        form->mnu25->setChecked(false);
+        QTest::keyClick(form->Text1, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(calculate(), pastedBack != nullptr ? QString::fromUtf8(pastedBack) : kError);
+    }
+}
+
+// Ctrl+V, the paste button and Shift+Insert paste the same way: the whole text replaced by the
+// normalised one.
 TEST_F(PasteTest, EveryWayOfPastingNormalises) {
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    showActive();
     clipboardHolds(QStringLiteral("１，０００＋２"));
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"Ctrl+V", [&] { QTest::keyClick(form->Text1, Qt::Key_V, Qt::ControlModifier); }},
         {"button", [&] { form->CmdPaste->click(); }},
         {"Shift+Insert", [&] { QTest::keyClick(form->Text1, Qt::Key_Insert, Qt::ShiftModifier); }},
-        {"menu",
-         [&] {
-             QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5),
-                                    form->Text1->mapToGlobal(QPoint(5, 5)));
-             QApplication::sendEvent(form->Text1, &open);
-             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-             ASSERT_NE(menu, nullptr);
-             const QString caption = QCoreApplication::translate("QLineEdit", "&Paste");
-             QAction* paste = nullptr;
-             for (QAction* a : menu->actions())
-                 if (a->text().startsWith(caption))
-                     paste = a;
-             ASSERT_NE(paste, nullptr);
-             ASSERT_TRUE(paste->isEnabled());
-             paste->trigger();
-             menu->close();
-         }},
     };
     for (const auto& [way, paste] : ways) {
         SCOPED_TRACE(way);
@@ -195,13 +264,129 @@ TEST_F(PasteTest, EveryWayOfPastingNormalises) {
     }
 }
 
+// The box's own menu has a text box's entries, in Qt's words, and shows no key: in the box
+// Ctrl+C copies the result, Ctrl+V replaces the whole expression, and the other chords type
+// nothing.
+TEST_F(PasteTest, TheBoxMenuListsATextBoxsEntriesAndNoKeyTheBoxLacks) {
+    showActive();
+    form->Text1->setText(QStringLiteral("12+34"));
+    form->Text1->setSelection(3, 2);
+    QMenu* menu = openBoxMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction* a : menu->actions()) {
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
+    }
+    menu->close();
+    EXPECT_EQ(texts.join(u'|'),
+              QStringLiteral("元に戻す(&U)|やり直す(&R)|-|切り取り(&T)|コピー(&C)|"
+                             "貼り付け(&P)|削除|-|すべてを選択"));
+    // What the chords Qt's own menu names do in the box: nothing to its text, and Ctrl+C copies
+    // the result.
+    ws.clipboard.clear();
+    for (const Qt::Key key : {Qt::Key_Z, Qt::Key_Y, Qt::Key_X, Qt::Key_A, Qt::Key_C}) {
+        form->Text1->setText(QStringLiteral("12+34"));
+        QTest::keyClicks(form->Text1, QStringLiteral("5"));
+        form->Text1->setSelection(3, 2);
+        QTest::keyClick(form->Text1, key, Qt::ControlModifier);
+        EXPECT_EQ(form->Text1->text(), QStringLiteral("12+345")) << key;
+        EXPECT_EQ(form->Text1->selectedText(), QStringLiteral("34")) << key;
+    }
+    EXPECT_EQ(ws.clipboard, form->Text2->text());
+}
+
+// Each entry acts on the box's text as a text box's does; the clipboard is the window's, and the
+// paste inserts the normalised text at the caret, in place of the selection.
+TEST_F(PasteTest, TheBoxMenuEntriesActOnTheBoxsText) {
+    showActive();
+    struct Row {
+        const char* entry;
+        int selectionStart, selectionLength; // no selection: the caret at selectionStart
+        const char* clipboard;
+        const char* text;     // the box's text after the entry
+        const char* selected; // then selected
+        const char* copied;   // then on the clipboard
+    };
+    const Row rows[] = {
+        {"切り取り(&T)", 3, 2, "", "12+", "", "34"},
+        {"コピー(&C)", 0, 2, "", "12+34", "12", "12"},
+        {"貼り付け(&P)", 2, 0, "×２", "12*2+34", "", "×２"},
+        {"貼り付け(&P)", 3, 2, "１，０００", "12+1000", "", "１，０００"},
+        {"貼り付け(&P)", 5, 0, "1 234", "12+341234", "", "1 234"},
+        {"削除", 2, 3, "9", "12", "", "9"},
+        {"すべてを選択", 1, 0, "9", "12+34", "12+34", "9"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.entry) + " at " + std::to_string(r.selectionStart));
+        form->Text1->setText(QStringLiteral("12+34"));
+        if (r.selectionLength > 0)
+            form->Text1->setSelection(r.selectionStart, r.selectionLength);
+        else
+            form->Text1->setCursorPosition(r.selectionStart);
+        clipboardHolds(QString::fromUtf8(r.clipboard));
+        ASSERT_TRUE(chooseInBoxMenu(QString::fromUtf8(r.entry)));
+        EXPECT_EQ(form->Text1->text(), QString::fromUtf8(r.text));
+        EXPECT_EQ(form->Text1->selectedText(), QString::fromUtf8(r.selected));
+        EXPECT_EQ(ws.clipboard, QString::fromUtf8(r.copied));
+        EXPECT_EQ(QApplication::focusWidget(), form->Text1);
+    }
+    // A pasted text calculates as typed there.
+    form->Text1->setText(QStringLiteral("2*"));
+    clipboardHolds(QStringLiteral("（３＋４）"));
+    ASSERT_TRUE(chooseInBoxMenu(QStringLiteral("貼り付け(&P)")));
+    EXPECT_EQ(calculate(), QStringLiteral("14"));
+
+    // Undo and redo take back and bring again the menu's edits, as the box's.
+    form->Text1->setText(QStringLiteral("12+34"));
+    form->Text1->setSelection(2, 3);
+    ASSERT_TRUE(chooseInBoxMenu(QStringLiteral("削除")));
+    ASSERT_TRUE(chooseInBoxMenu(QStringLiteral("元に戻す(&U)")));
+    EXPECT_EQ(form->Text1->text(), QStringLiteral("12+34"));
+    ASSERT_TRUE(chooseInBoxMenu(QStringLiteral("やり直す(&R)")));
+    EXPECT_EQ(form->Text1->text(), QStringLiteral("12"));
+
+    // An entry with nothing to act on cannot be chosen.
+    form->Text1->setText(QStringLiteral("12"));
+    clipboardHolds(QString());
+    for (const char* entry :
+         {"元に戻す(&U)", "やり直す(&R)", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)", "削除"})
+        EXPECT_FALSE(chooseInBoxMenu(QString::fromUtf8(entry))) << entry;
+    form->Text1->selectAll();
+    EXPECT_FALSE(chooseInBoxMenu(QStringLiteral("すべてを選択")));
+}
+
+// The middle button inserts the selection at the pointer, normalised, as a text box does. The
+// offscreen platform has no selection (X11's primary one): there the test hands the filter the
+// text the release would have read, and the end-to-end test clicks on a real X server.
+TEST_F(PasteTest, TheMiddleButtonInsertsTheSelectionAtThePointer) {
+    showActive();
+    form->Text1->setText(QStringLiteral("1+2"));
+    form->Text1->setSelection(0, 1); // the caret and a selection elsewhere
+    // A point between "+" and "2".
+    QPoint at(0, form->Text1->height() / 2);
+    while (at.x() < form->Text1->width() && form->Text1->cursorPositionAt(at) != 2)
+        at.rx() += 1;
+    ASSERT_EQ(form->Text1->cursorPositionAt(at), 2);
+    const QString selection = QStringLiteral("３×");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection()) {
+        clipboard->setText(selection, QClipboard::Selection);
+        QTest::mouseClick(form->Text1, Qt::MiddleButton, {}, at);
+    } else {
+        auto* filter = form->Text1->findChild<kalnor::PasteWays*>();
+        ASSERT_NE(filter, nullptr);
+        filter->pasteSelectionAt(at, selection);
+    }
+    EXPECT_EQ(form->Text1->text(), QStringLiteral("1+3*2"));
+    EXPECT_EQ(form->Text1->cursorPosition(), 4);
+    EXPECT_EQ(calculate(), QStringLiteral("7"));
+}
+
 // An input method is told the box takes none; what one still commits is read as a paste, then
 // filtered as keys.
 TEST_F(PasteTest, InputMethodTextIsNormalisedThenFiltered) {
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->Text1->setFocus();
+    showActive();
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QApplication::sendEvent(form->Text1, &query);
     EXPECT_FALSE(query.value(Qt::ImEnabled).toBool());

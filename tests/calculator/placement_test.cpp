@@ -19,7 +19,8 @@ using kalnor::PlaceOnScreens;
 const QRect kLaptop(0, 0, 1280, 800);
 const QRect kLaptopBelowPanel(0, 0, 1280, 770); // a 30 px panel at the bottom
 const QRect kRightMonitor(1280, 0, 1920, 1080);
-const QRect kHalfScale(0, 0, 640, 400); // 1280 x 800 at QT_SCALE_FACTOR=2
+const QRect kFarMonitor(5000, 0, 1920, 1080); // beyond a gap right of the laptop
+const QRect kHalfScale(0, 0, 640, 400);       // 1280 x 800 at QT_SCALE_FACTOR=2
 const QSize kWindow(294, 107);
 
 TEST(PlaceOnScreens, TheWholeWindowLiesOnOneScreen) {
@@ -60,6 +61,18 @@ TEST(PlaceOnScreens, TheWholeWindowLiesOnOneScreen) {
         {"removed monitor on the right", {kLaptop}, {2500, 300}, kWindow, {986, 300}},
         {"removed monitor on the left", {kRightMonitor}, {-900, -200}, kWindow, {1280, 0}},
         {"far beyond every screen", {kLaptop}, {-2000000000, 2000000000}, kWindow, {0, 693}},
+        // Covering no screen, the window goes to the nearest one, in whatever order the screens
+        // are listed.
+        {"just right of the laptop, a far monitor listed after it",
+         {kLaptop, kFarMonitor},
+         {1300, 300},
+         kWindow,
+         {986, 300}},
+        {"just right of the laptop, a far monitor listed before it",
+         {kFarMonitor, kLaptop},
+         {1300, 300},
+         kWindow,
+         {986, 300}},
         {"an empty screen is no place", {QRect(), kRightMonitor}, {10, 10}, kWindow, {1280, 10}},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,5 @@
 #pragma once
-// A WindowSystem that records what the window asks of the desktop; a test emits its signals as
-// the desktop would.
+// A WindowSystem that records what the window asks of the desktop, and answers as the test set it.
 #include "platform/winapi/windowsystem.h"
 
 #include <QString>
@@ -26,7 +25,6 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     bool trayAvailable = true;
     QString clipboard;
     QString appPath;
-    QString configPath;
     int ended = 0;
 
     bool SetWindowPos(QWidget*, int after, int x, int y, int cx, int cy, unsigned f) override {
@@ -63,7 +61,6 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     QString ClipboardGetText() override { return clipboard; }
     void ClipboardSetText(const QString& text) override { clipboard = text; }
     QString AppPath() override { return appPath; }
-    QString UserConfigPath() override { return configPath; }
     void End() override {
         ++ended;
         calls << QStringLiteral("End");

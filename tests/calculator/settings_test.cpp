@@ -1,5 +1,7 @@
 #include "calculator/settings.h"
+#include "calculator/settingsplace.h"
 #include "platform/os/files.h"
+#include "platform/os/places.h"
 #include "tests/common/filesizelimit.h"
 #include "tests/common/runas.h"
 
@@ -21,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -278,6 +281,54 @@ TEST_F(SettingsFileTest, ByteOrderMarkAtTheStartIsSkipped) {
     // Only at the very start: elsewhere the line does not begin with its key.
     EXPECT_EQ(readFrom("Top       =100\r\n\xEF\xBB\xBFLeft      =200\r\n"),
               designWith([](auto& s) { s.Top = 100; }));
+}
+
+// The same seven lines as Notepad saves them: UTF-8 with or without its mark, or "Unicode"
+// (UTF-16, either byte order, with its mark). A last odd byte of UTF-16 is no character.
+TEST_F(SettingsFileTest, UnicodeAsNotepadSavesItIsReadLikeUtf8) {
+    const QString text = QStringLiteral("Top       =100\r\nLeft      =200\r\nmnu21     =True\r\n"
+                                        "mnu22     =False\r\nmnu23     =True\r\n"
+                                        "mnu24     =False\r\n; 設定\r\nmnu25     =True");
+    const auto utf16 = [&text](QSysInfo::Endian order) {
+        QByteArray bytes;
+        for (const QChar c : QStringLiteral("\uFEFF") + text) {
+            const auto hi = static_cast<char>(c.unicode() >> 8);
+            const auto lo = static_cast<char>(c.unicode() & 0xFF);
+            bytes.append(order == QSysInfo::LittleEndian ? lo : hi);
+            bytes.append(order == QSysInfo::LittleEndian ? hi : lo);
+        }
+        return bytes;
+    };
+    const IniSettings all = designWith([](auto& s) {
+        s.Top = 100;
+        s.Left = 200;
+        s.mnu21 = s.mnu23 = s.mnu25 = true;
+    });
+    const ReadCase cases[] = {
+        {"UTF-8", text.toUtf8(), all},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text.toUtf8(), all},
+        {"UTF-16 LE with its mark", utf16(QSysInfo::LittleEndian), all},
+        {"UTF-16 BE with its mark", utf16(QSysInfo::BigEndian), all},
+        {"UTF-16 LE with an odd byte at the end", utf16(QSysInfo::LittleEndian) + "\n", all},
+        {"UTF-16 BE cut inside its last character", utf16(QSysInfo::BigEndian).chopped(1),
+         designWith([](auto& s) {
+             s.Top = 100;
+             s.Left = 200;
+             s.mnu21 = s.mnu23 = true;
+         })},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readFrom(c.bytes), c.expected);
+    }
+    // Written back, it is the seven ASCII lines with CRLF whatever was read.
+    putFile(utf16(QSysInfo::LittleEndian));
+    IniSettings read = designState();
+    ASSERT_TRUE(kalnor::ReadSettingsFile(path(), read));
+    ASSERT_TRUE(kalnor::WriteSettingsFile(path(), read));
+    EXPECT_EQ(fileBytes(), QByteArray("Top       =100\r\nLeft      =200\r\nmnu21     =True\r\n"
+                                      "mnu22     =False\r\nmnu23     =True\r\nmnu24     =False\r\n"
+                                      "mnu25     =True\r\n"));
 }
 
 TEST_F(SettingsFileTest, OnlyARegularFileIsRead) {
@@ -554,10 +605,10 @@ TEST(SettingsPlace, ByWhoOwnsWhatNotByWhoRuns) {
         SCOPED_TRACE(c.what);
         forEachUser(c.needsOther, c.setup, [&](Tree& t) {
             const QString beside = t.path(kIni), perUser = t.path("config/kalnor/kalnor.ini");
-            const kalnor::SettingsPlace place =
-                kalnor::SettingsFilePlace(t.path("bin"), t.path("config/kalnor"), c.installed);
-            EXPECT_EQ(place.read.toStdString(), (c.readBeside ? beside : perUser).toStdString());
-            EXPECT_EQ(place.write.toStdString(), (c.writeBeside ? beside : perUser).toStdString());
+            const kalnor::SettingsPlace place(t.path("bin"), t.path("config/kalnor"), c.installed);
+            EXPECT_EQ(place.read().toStdString(), (c.readBeside ? beside : perUser).toStdString());
+            EXPECT_EQ(place.write().toStdString(),
+                      (c.writeBeside ? beside : perUser).toStdString());
             EXPECT_EQ(kalnor::CanWriteInPlace(beside), c.writeBeside || c.installed);
         });
     }
@@ -602,6 +653,53 @@ TEST(SettingsPlace, ReadOnlyFileStaysAsItIs) {
             EXPECT_EQ(t.bytes("bin/kalnor.ini"), kOld);
             EXPECT_EQ(t.mode("bin/kalnor.ini") & 07777, 0444u);
         });
+}
+
+// The place is decided at start and kept; a file made read-only since sends the saves to the
+// user's own file, as a start would have.
+TEST(SettingsPlace, AFileMadeReadOnlySinceTheStartSendsTheSavesToTheUsersOwn) {
+    forEachUser(
+        false, [&](Tree& t) { t.file("bin/kalnor.ini", "mnu21     =True\r\n", 0644); },
+        [&](Tree& t) {
+            kalnor::SettingsPlace place(t.path("bin"), t.path("config/kalnor"), false);
+            const QString beside = t.path("bin/kalnor.ini");
+            const QString perUser = t.path("config/kalnor/kalnor.ini");
+            ASSERT_EQ(place.write(), beside);
+            IniSettings s;
+            s.mnu22 = true;
+            ASSERT_TRUE(place.Save(s, true));
+            ASSERT_EQ(chmod(QFile::encodeName(beside).constData(), 0444), 0);
+            s.mnu23 = true;
+            ASSERT_TRUE(place.Save(s, true));
+            EXPECT_EQ(place.write(), perUser);
+            EXPECT_EQ(place.read(), beside);
+            EXPECT_TRUE(t.bytes("config/kalnor/kalnor.ini").contains("mnu23     =True"));
+            EXPECT_FALSE(t.bytes("bin/kalnor.ini").contains("mnu23     =True"));
+        });
+}
+
+TEST(SettingsPlace, TheUsersFolderIsTheAbsoluteXdgConfigHomeElseTheHomeConfigFolder) {
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QString home = QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config/kalnor"));
+    const std::pair<const char*, QString> rows[] = {
+        {"/tmp/conf", QStringLiteral("/tmp/conf/kalnor")},
+        {"/tmp/conf/", QStringLiteral("/tmp/conf/kalnor")},
+        {"", home},
+        {"conf", home}, // relative to whatever folder the program starts in
+        {"./conf", home},
+        {"../conf", home},
+        {"~/conf", home}, // no shell expands it
+    };
+    for (const auto& [value, expected] : rows) {
+        SCOPED_TRACE(value);
+        qputenv("XDG_CONFIG_HOME", value);
+        EXPECT_EQ(kalnor::platform::UserSettingsFolder(), expected);
+    }
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(kalnor::platform::UserSettingsFolder(), home);
+    if (had)
+        qputenv("XDG_CONFIG_HOME", old);
 }
 
 TEST(SettingsPlace, InstalledMeansInABinFolderOfThePrefixOrBesideTheInstalledHelpPage) {
@@ -747,13 +845,13 @@ TEST(SettingsPlace, AFolderSwappedAfterTheCheckIsNotWrittenThrough) {
         t.folder("shared", 0777);
         t.folder("shared/D");
         const QString ini = t.path("shared/D/kalnor.ini");
-        std::optional<QByteArray> target;
+        std::optional<QString> target;
         runAs(u.me, [&] {
             target = kalnor::platform::WritableTarget(ini);
             ASSERT_TRUE(target);
         });
         if (!target) // found in the child only when the check runs as another user
-            target = QFile::encodeName(ini);
+            target = ini;
         ASSERT_EQ(rename(QFile::encodeName(t.path("shared/D")).constData(),
                          QFile::encodeName(t.path("shared/gone")).constData()),
                   0);

@@ -4,8 +4,10 @@
 #   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
 #       infrontstart | endsignal | traygone | session | scale | inputmethod | traynodock |
-#       traytakeover | xdies
-# A case whose programs are not installed says why and exits 77 (skipped).
+#       traytakeover | xdies | emptyenv | descriptors | silentbus
+# A case whose programs are not installed says why and exits 77 (skipped), as does a case that
+# needs the notification area watched in a build that does not watch it (KALNOR_TRAY_AREA, from
+# the build: x11 or inert).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,13 +17,21 @@ binary=$1
 help=$2
 case_name=$3
 session_manager=${4:-}
+case "$case_name" in
+traygone | traynodock | traytakeover)
+    if [ "${KALNOR_TRAY_AREA:-x11}" != x11 ]; then
+        echo "SKIP ($case_name): built without X11 (KALNOR_X11=OFF): the notification area is not watched"
+        exit 77
+    fi
+    ;;
+esac
 
 # The test's own folder under /tmp whatever TMPDIR says: the installed case runs the program as
 # another user, who must reach its folders and the display's cookie.
 work=$(mktemp -d -p /tmp kalnor-e2e.XXXXXX)
 pids=()
 cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
+    end_own "${pids[@]}"
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -132,6 +142,17 @@ calculates() { # EXPRESSION RESULT
 
 active_window() { xdotool getactivewindow 2>/dev/null; }
 is_above() { [[ "$(xprop -id "$1" _NET_WM_STATE 2>/dev/null)" == *_NET_WM_STATE_ABOVE* ]]; }
+# The window manager stacks window A above window B (its list runs from the bottom up).
+stacked_above() { # A B
+    local list a b i=0 w
+    list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,/ /g')
+    for w in $list; do
+        i=$((i + 1))
+        [ $((w)) = $(($1)) ] && a=$i
+        [ $((w)) = $(($2)) ] && b=$i
+    done
+    [ -n "${a:-}" ] && [ -n "${b:-}" ] && [ "$a" -gt "$b" ]
+}
 
 # The options menu from the keyboard: Ctrl+M opens the menu, O the options, then the entry.
 toggle_option() { # NUMBER_OF_DOWN_KEYS
@@ -245,6 +266,61 @@ case_noruntime() {
     wait_window '^kalnor$' >/dev/null
 }
 
+# Too few file descriptors for the program's run: the start is refused with the notice, before
+# a window shows (at 10 to 16 the window came up and the first Enter aborted inside GLib). With a
+# low soft limit under a higher hard one the program raises it, and calculates.
+case_descriptors() {
+    local n status
+    for n in 10 16; do
+        status=0
+        (ulimit -n "$n" && exec timeout 10 "$work/bin/kalnor") 2>"$work/refused.err" || status=$?
+        [ "$status" = 1 ] || fail "with $n descriptors: exit status $status, not 1"
+        grep -q 'ファイル記述子が足りない' "$work/refused.err" ||
+            fail "with $n descriptors: no notice: $(cat "$work/refused.err")"
+    done
+    [ -z "$(visible_window "$caption")" ] || fail "a window showed"
+    (ulimit -Sn 12 && exec "$work/bin/kalnor") >>"$work/kalnor.log" 2>&1 &
+    last_pid=$!
+    pids+=("$last_pid")
+    win=$(wait_window "$caption")
+    focus "$win"
+    calculates '1+2' 3
+    calculates '6*7' 42
+    kill -0 "$last_pid" || fail "the program ended"
+}
+
+# A session bus that takes the connection and never answers (Qt's accessibility bridge waited
+# 267 s on it): asked once, briefly, and left out; the program starts, says so, and calculates.
+# SIGTERM while it asks ends the program with the settings written, as it does later.
+case_silentbus() {
+    python3 -c '
+import os, socket, sys
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind(sys.argv[1])
+s.listen(16)
+held = []
+while True:
+    held.append(s.accept()[0])  # taken, never answered
+' "$work/silentbus" &
+    pids+=($!)
+    wait_for "[ -S '$work/silentbus' ]" 10 || fail "the fake bus did not start"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/silentbus
+    start_kalnor
+    sleep 0.5
+    kill -s TERM "$last_pid"
+    wait_for "! kill -0 $last_pid" 10 || fail "still running 10 s after SIGTERM at the start"
+    status=0
+    wait "$last_pid" || status=$?
+    [ "$status" = 0 ] || fail "SIGTERM at the start: exit status $status"
+    [ -e "$work/bin/kalnor.ini" ] || fail "SIGTERM at the start: the settings were not written"
+    start_kalnor
+    win=$(wait_window "$caption" 15)
+    grep -q 'セッションバス (D-Bus) が応答しない' "$work/kalnor.log" ||
+        fail "no notice of the silent bus: $(cat "$work/kalnor.log")"
+    focus "$win"
+    calculates '1+2' 3
+}
+
 # An installed copy (beside share/kalnor/kalnor.html), run as root and then as an ordinary
 # user: each keeps its settings in its own configuration folder, none beside the executable.
 case_installed() {
@@ -343,15 +419,21 @@ case_inputmethod() {
     xdotool key ctrl+v Return ctrl+c
     wait_for "clipboard_is 1239" 10 ||
         fail "pasted: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 1239"
-    # The middle button pastes the selection the same way.
+    # The middle button inserts the selection, normalised, at the pointer (past the text's end),
+    # not at the caret (at the start) nor in place of the text.
+    xdotool key Escape
+    xdotool type --delay 40 '1+'
+    xdotool key Home
     printf '%s' '３×４' | xclip -selection primary
     xdotool mousemove --window "$win" 120 14 click 2
     sleep 0.3
     xdotool key Return ctrl+c
-    wait_for "clipboard_is 12" 10 ||
-        fail "middle button: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 12"
-    # So does the box's own menu, in Japanese: 貼り付け(&P).
-    printf '%s' '２×（３＋４）' | xclip -selection clipboard
+    wait_for "clipboard_is 13" 10 ||
+        fail "middle button: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 13"
+    # The box's own menu, in Japanese: 貼り付け(&P) inserts at the caret.
+    xdotool key Escape
+    xdotool type --delay 40 '2*'
+    printf '%s' '（３＋４）' | xclip -selection clipboard
     xdotool mousemove --window "$win" 120 14 click 3
     sleep 0.5
     xdotool key p
@@ -359,6 +441,23 @@ case_inputmethod() {
     xdotool key Return ctrl+c
     wait_for "clipboard_is 14" 10 ||
         fail "the box's menu: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 14"
+}
+
+# Started with an empty environment (no locale at all, as from a bare service or chroot): the
+# window's legacy title, which window lists without EWMH read, is as right as its EWMH one.
+case_emptyenv() {
+    env -i DISPLAY="$DISPLAY" XAUTHORITY="$XAUTHORITY" HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+        ASAN_OPTIONS="$ASAN_OPTIONS" "$work/bin/kalnor" >>"$work/kalnor.log" 2>&1 &
+    pids+=($!)
+    local win legacy
+    # Found by its class: a garbled legacy title is found by no name.
+    wait_for '[ -n "$(xdotool search --onlyvisible --class kalnor)" ]' 30 || fail "no window"
+    win=$(xdotool search --onlyvisible --class kalnor | head -n1)
+    legacy=$(xprop -id "$win" WM_NAME)
+    [ "$legacy" = 'WM_NAME(COMPOUND_TEXT) = "数式電卓  【かるのる】"' ] ||
+        [ "$legacy" = 'WM_NAME(UTF8_STRING) = "数式電卓  【かるのる】"' ] ||
+        fail "the legacy title reads $legacy; the EWMH one $(xprop -id "$win" _NET_WM_NAME)"
+    calculates '1+2' 3
 }
 
 case $case_name in
@@ -468,6 +567,21 @@ infront)
     calculates '2*5' 10
     [ "$(visible_window "$caption")" = "$win" ] || fail "the window was made anew"
     [ "$(xdotool getwindowgeometry "$win" | grep Position)" = "$place" ] || fail "the window moved"
+    # In front again, the help window and the date dialog open in front of it, not under it.
+    toggle_option 0
+    wait_for "is_above $win" 10 || fail "not in front after the option was checked again"
+    xdotool key ctrl+m
+    sleep 0.3
+    xdotool key h
+    help=$(wait_window 'ヘルプ' 10)
+    wait_for "stacked_above $help $win" 10 ||
+        fail "the help window opened under the calculator: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    xdotool key Escape
+    wait_for '[ -z "$(visible_window ヘルプ)" ]' 10 || fail "Esc did not close the help window"
+    xdotool mousemove --window "$win" 15 43 click 1 # the date button
+    dialog=$(wait_window '日付計算' 15)
+    wait_for "stacked_above $dialog $win" 10 ||
+        fail "the date dialog opened under the calculator: $(xprop -root _NET_CLIENT_LIST_STACKING)"
     ;;
 infrontstart)
     # Saved in front: the window starts in front with the focus, and typing works at once.
@@ -495,7 +609,27 @@ endsignal)
         grep -q "mnu24     =$expected" "$work/bin/kalnor.ini" ||
             fail "SIG$signal: the settings file does not hold mnu24=$expected"
     done
+    # Ctrl+C in the terminal it was started from (SIGINT) ends it as SIGTERM does: a move made
+    # just before, while the window has not rested yet, is written.
+    # (Started as from a terminal's prompt: a script's job in the background has SIGINT ignored,
+    # which the program leaves so.)
+    ini_file False False False False False >"$work/bin/kalnor.ini"
+    (trap - INT && exec "$work/bin/kalnor") >>"$work/kalnor.log" 2>&1 &
+    last_pid=$!
+    pids+=("$last_pid")
+    win=$(wait_window "$caption")
+    xdotool windowmove --sync "$win" 400 300
+    kill -s INT "$last_pid"
+    wait_for "! kill -0 $last_pid" 1 || fail "still running a second after SIGINT"
+    status=0
+    wait "$last_pid" || status=$?
+    [ "$status" = 0 ] || fail "SIGINT: exit status $status"
+    left=$(sed -n 's/^Left      =\([0-9]*\).*/\1/p' "$work/bin/kalnor.ini")
+    [ -n "$left" ] && [ "$left" != 3000 ] ||
+        fail "SIGINT: the move was not written: $(tr '\r\n' '  ' <"$work/bin/kalnor.ini")"
     ;;
+descriptors) case_descriptors ;;
+silentbus) case_silentbus ;;
 traygone)
     # Hidden in the notification area when the area goes away: the window comes back.
     start_trayer
@@ -548,6 +682,7 @@ session)
 traynodock) case_traynodock ;;
 traytakeover) case_traytakeover ;;
 xdies) case_xdies ;;
+emptyenv) case_emptyenv ;;
 scale)
     # Saved centred at scale 1 on this 1280x800 screen, started at scale 2: the whole window,
     # its frame included, lies on the screen.

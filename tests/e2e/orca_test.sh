@@ -38,16 +38,19 @@ fi
 work=$(mktemp -d)
 pids=()
 cleanup() {
-    # speech-dispatcher detaches itself: it is ended through its pid file, and ends its module.
+    # speech-dispatcher detaches itself: it is ended through its pid file (while that names it),
+    # and ends its module.
     if [ -s "$work/speechd.pid" ]; then
         speechd=$(cat "$work/speechd.pid")
-        kill "$speechd" 2>/dev/null || true
-        for _ in $(seq 20); do kill -0 "$speechd" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$speechd" 2>/dev/null || true
+        if [ "$(cat "/proc/$speechd/comm" 2>/dev/null)" = speech-dispatch ]; then
+            kill "$speechd" 2>/dev/null || true
+            for _ in $(seq 20); do kill -0 "$speechd" 2>/dev/null || break; sleep 0.1; done
+            kill -9 "$speechd" 2>/dev/null || true
+        fi
     fi
     # The at-spi bus launcher's own dbus-daemon would outlive it.
-    [ -z "${launcher:-}" ] || pkill -P "$launcher" 2>/dev/null || true
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -9 "${pids[i]}" 2>/dev/null || true; done
+    if [ -n "${launcher:-}" ] && own "$launcher"; then pkill -P "$launcher" 2>/dev/null || true; fi
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do end_own "${pids[i]}"; done
     wait 2>/dev/null || true
     [ -n "${KALNOR_KEEP:-}" ] || rm -rf "$work"
 }
@@ -61,6 +64,12 @@ fail() {
         grep -a "SPEECH OUTPUT" "$said" | sed 's/^.*SPEECH OUTPUT: /  /' | tail -n 40 >&2
     fi
     [ -s "$work/kalnor.log" ] && sed 's/^/kalnor: /' "$work/kalnor.log" | tail -n 20 >&2
+    # Orca reads the keyboard itself and still echoes keys without the bus, while kalnor, cut
+    # off, reports every key as "Not connected": said plainly when the bus went during the test.
+    if [ -n "${launcher:-}" ] && ! own "$launcher"; then
+        echo "The accessibility bus ended during the test, and its launcher with it:" \
+            "$(tail -n 3 "$work/bus.log")" >&2
+    fi
     exit 1
 }
 

@@ -2,6 +2,8 @@
 #   A UTF-8 locale whatever the caller's (none at all, or C): the window titles are Japanese, and
 #   Qt warns on stderr under a locale that is not UTF-8. C.UTF-8 is on every Debian system.
 #   start_x_server: an Xvfb server of the test's own. Needs $work, the array pids and fail.
+#   own PID, end_own PID...: whether a process is still a running child of this script, and
+#   SIGKILL for those of the given processes that are.
 export LC_ALL=C.UTF-8
 unset LANGUAGE
 # The Python helpers beside the scripts leave no compiled copies in the source tree.
@@ -28,3 +30,21 @@ start_x_server() {
     export DISPLAY=:$display
     xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 }
+
+# A process id names the process only while it runs: once it has ended, the id may come round to
+# another process of the machine's (soon, where pid_max is 32768 and tests start thousands of
+# processes a second), which a plain kill at the clean-up would end instead. So only a child of
+# this script's that has not ended yet is signalled.
+own() { # PID
+    local stat state ppid
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    # The fields after the command's name, which may hold spaces and parentheses.
+    read -r state ppid _ <<<"${stat##*) }"
+    [ "$state" != Z ] && [ "$ppid" = "$$" ]
+}
+end_own() { # PID... (quietly: no job notices from the shell either)
+    local p
+    for p in "$@"; do
+        if own "$p"; then kill -9 "$p" || true; fi
+    done
+} 2>/dev/null

@@ -51,6 +51,11 @@ for want in "F4" "Alt+" "19890107" "1,234,567.25" "×" "÷" "１＋２"; do
     grep -qF -- "$want" "$en" || fail "$(basename "$en") does not mention $want"
     grep -qF -- "$want" "$ja" || fail "$(basename "$ja") does not mention $want"
 done
+# A copied result pastes back to the number shown, the grouped form rounded to six decimals.
+grep -q "always pastes back to the same" "$en" && fail "$(basename "$en") says a copy pastes back the same"
+grep -q "区切ってあってもなくても" "$ja" && fail "$(basename "$ja") says a copy pastes back the same"
+grep -q "rounded to six" "$en" || fail "$(basename "$en") does not say the grouped form is rounded"
+grep -q "小数第６位" "$ja" || fail "$(basename "$ja") does not say the grouped form is rounded"
 grep -qi "input method" "$en" || fail "$(basename "$en") says nothing of input methods"
 grep -q "インプットメソッド" "$ja" || fail "$(basename "$ja") says nothing of input methods"
 # The Japanese page words things as the help does.

@@ -89,4 +89,28 @@ TEST(ResourcesTest, HelpPageTellsThePasteRulesTheInputMethodAndDateTyping) {
     EXPECT_FALSE(page.contains(QStringLiteral("カンマの手前まで")));
 }
 
+// Where the settings live hangs on how the copy was put on the machine, never on who runs it:
+// an installed copy never writes beside its program, whoever can write there. And a copied
+// result pastes back to the number the result box showed, which grouped is rounded to six
+// decimals: not always the same number.
+TEST(ResourcesTest, HelpPageSaysWhereTheSettingsLiveAndWhatACopiedResultPastesBackAs) {
+    QFile file{QString::fromUtf8(KALNOR_HELP_PAGE)};
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const qsizetype ini = page.indexOf(QStringLiteral("id=\"ini\""));
+    ASSERT_GE(ini, 0);
+    const QString settings = page.mid(ini, page.indexOf(QStringLiteral("<pre>"), ini) - ini);
+    for (const char* said :
+         {"~/.config/kalnor/kalnor.ini", "XDG_CONFIG_HOME", "%APPDATA%\\kalnor\\kalnor.ini",
+          "プログラムの横には書き込みません", "持ち歩き用のコピー"})
+        EXPECT_TRUE(settings.contains(QString::fromUtf8(said))) << said;
+    EXPECT_FALSE(settings.contains(QStringLiteral("書き込めるとき"))) << settings.toStdString();
+
+    const qsizetype paste = page.indexOf(QStringLiteral("id=\"paste\""));
+    const QString pasting = page.mid(paste, page.indexOf(QStringLiteral("<h3"), paste + 1) - paste);
+    EXPECT_FALSE(pasting.contains(QStringLiteral("区切ってあってもなくても")));
+    for (const char* said : {"小数第６位", "<code>.</code>", "0 に戻り", "Error"})
+        EXPECT_TRUE(pasting.contains(QString::fromUtf8(said))) << said;
+}
+
 } // namespace

@@ -4,9 +4,9 @@
 # The portable folder unpacked from the zip into a new Wine prefix: it starts, 1+2 Enter shows 3,
 # Ctrl+C puts 3 on the X clipboard, closing writes kalnor.ini beside kalnor.exe (seven CRLF
 # lines), a second start shows the notice, the end of the session ends the resident program
-# with its settings written. The installer installs silently for this user, the
-# installed copy keeps its settings under %APPDATA%, the silent uninstaller removes the program
-# and leaves the settings.
+# with its settings written, at 96 and 144 dpi the main window and the help window lie wholly on
+# the screen. The installer installs silently for this user, the installed copy keeps its
+# settings under %APPDATA%, the silent uninstaller removes the program and leaves the settings.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -109,20 +109,59 @@ check "the portable copy wrote nothing under %APPDATA%" test ! -e "$appdata"
 timeout 60 wineserver -w
 
 # The end of the session while resident (started hidden in the notification area, kept there
-# on close): the settings are written and the program ends.
-printf '%s\r\n' 'Top       =3000' 'Left      =3000' 'mnu21     =True' 'mnu22     =True' \
-  'mnu23     =False' 'mnu24     =False' 'mnu25     =False' > "$ini"
+# on close, as a kalnor.ini saved by Notepad as "Unicode" says): the settings are written, in
+# the seven ASCII lines, and the program ends.
+{
+  printf '\xff\xfe'
+  printf '%s\r\n' 'Top       =3000' 'Left      =3000' 'mnu21     =True' 'mnu22     =True' \
+    'mnu23     =False' 'mnu24     =False' 'mnu25     =False' | iconv -f UTF-8 -t UTF-16LE
+} > "$ini"
 (cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
 await running 30
 sleep 4
-check "started resident, the window stays hidden" test -z "$(main_window)"
+check "started resident as the kalnor.ini in UTF-16 says, the window stays hidden" \
+  test -z "$(main_window)"
 rm -f "$ini"
 check "the system's end-of-session messages reach the program's windows" \
   env LANG=C.UTF-8 wine "$build/bin/endsession.exe" 'かるのる'
 check "the end of the session ends the resident program" \
   await '! running' 30
-check "the end of the session wrote the settings" \
-  bash -c 'grep -q "^mnu22     =True" "$0" && [ "$(wc -l < "$0")" -eq 7 ]' "$ini"
+resident_written() {
+  grep -q "^mnu22     =True" "$1" && lines_ok "$1" && ! LC_ALL=C grep -qP '[^\x20-\x7e\r]' "$1"
+}
+check "the end of the session wrote the settings in seven ASCII CRLF lines" resident_written "$ini"
+timeout 60 wineserver -w
+
+# --- Windows on the screen ----------------------------------------------------------------
+# At 96 and 144 dpi, with the saved position below the screen's bottom-left corner and the
+# window in front of all others: the main window comes back wholly on the screen, its frame
+# included, and the help window, centred over it, is moved up and right until it is too, as
+# Windows itself reports their rectangles.
+desktop='HKCU\Control Panel\Desktop'
+rects() { env LANG=C.UTF-8 wine "$build/bin/windowrects.exe" "$1" | tr -d '\r'; }
+for dpi in 96 144; do
+  wine reg add "$desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  timeout 60 wineserver -w
+  printf '%s\r\n' 'Top       =30000' 'Left      =-500' 'mnu21     =False' 'mnu22     =False' \
+    'mnu23     =True' 'mnu24     =False' 'mnu25     =False' > "$ini"
+  (cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
+  await '[ -n "$(main_window)" ]' 60
+  w=$(main_window)
+  check "at $dpi dpi the window pulled back in front lies wholly on the screen" rects '数式電卓'
+  await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
+         { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
+  xdotool key ctrl+m
+  sleep 1
+  xdotool key h
+  await '[ -n "$(xdotool search --onlyvisible --name ヘルプ 2>/dev/null)" ]' 20
+  sleep 1
+  check "at $dpi dpi the help window over it lies wholly on the screen" rects 'ヘルプ'
+  close_window "$w"
+  await '! running' 30
+  timeout 60 wineserver -w
+done
+wine reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1
+rm -f "$ini"
 timeout 60 wineserver -w
 
 # --- The installer -------------------------------------------------------------------------

@@ -1,14 +1,17 @@
 // The Windows backends: the settings file replaced whole or not at all even when its writer is
 // killed, a read-only file left alone, leftover temporaries removed, the settings place of a
-// portable and an installed copy, the single-instance lock that no killed copy can jam and that
-// only one of many copies started at once takes, only small regular files read, and the date
-// watch woken by the system's clock and resume broadcasts.
+// portable and an installed copy, paths the ANSI code page cannot spell, the single-instance lock
+// that no killed copy can jam, that only one of many copies started at once takes and that no
+// state of the files switches off (the session's mutex), only small regular files read, and the
+// date watch woken by the system's clock and resume broadcasts.
 #include "calculator/settings.h"
+#include "calculator/settingsplace.h"
 #include "platform/os/datewatch.h"
 #include "platform/os/files.h"
 #include "platform/os/instancelock.h"
 #include "platform/os/instancelockbackend.h"
 #include "platform/os/places.h"
+#include "platform/os/twodigityear.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -25,6 +28,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -57,11 +61,25 @@ bool wholeContent(const QByteArray& data) {
            (data.count('a') == data.size() || data.count('b') == data.size());
 }
 
+// The two-digit years follow the user's own setting, changed while the program runs too.
+TEST(WinTwoDigitYear, FollowsTheUsersSetting) {
+    const int before = kalnor::platform::TwoDigitYearMax();
+    EXPECT_GE(before, 99);
+    EXPECT_LE(before, 9999);
+    if (!SetCalendarInfoW(LOCALE_USER_DEFAULT, CAL_GREGORIAN, CAL_ITWODIGITYEARMAX, L"2079"))
+        GTEST_SKIP() << "this system keeps no such setting (SetCalendarInfoW fails: Wine 8 has "
+                        "it as a stub and always answers 2049)";
+    const int changed = kalnor::platform::TwoDigitYearMax();
+    const std::wstring old = std::to_wstring(before);
+    SetCalendarInfoW(LOCALE_USER_DEFAULT, CAL_GREGORIAN, CAL_ITWODIGITYEARMAX, old.c_str());
+    EXPECT_EQ(changed, 2079);
+    EXPECT_EQ(kalnor::platform::TwoDigitYearMax(), before);
+}
+
 TEST(WinFiles, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
-    ASSERT_TRUE(
-        kalnor::platform::ReplaceWhole(QFile::encodeName(path), QByteArray(256 * 1024, 'a')));
+    ASSERT_TRUE(kalnor::platform::ReplaceWhole(path, QByteArray(256 * 1024, 'a')));
     for (int round = 0; round < 8; ++round) {
         QProcess writer;
         startHelper(writer, {QStringLiteral("write"), path});
@@ -78,7 +96,7 @@ TEST(WinFiles, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
 TEST(WinFiles, AReadOnlyFileStaysAsItIs) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
-    ASSERT_TRUE(kalnor::platform::ReplaceWhole(QFile::encodeName(path), "old\r\n"));
+    ASSERT_TRUE(kalnor::platform::ReplaceWhole(path, "old\r\n"));
     const std::wstring w = QDir::toNativeSeparators(path).toStdWString();
     ASSERT_TRUE(SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(kalnor::platform::WritableTarget(path).has_value());
@@ -137,11 +155,74 @@ TEST(WinPlaces, APortableCopyKeepsItsFileBesideItAnInstalledOneInAppData) {
     EXPECT_TRUE(appData.endsWith(QStringLiteral("/AppData/Roaming/kalnor"), Qt::CaseInsensitive))
         << qPrintable(appData);
 
-    const auto p = kalnor::SettingsFilePlace(portable.path(), appData, false);
-    EXPECT_EQ(p.read, QDir(portable.path()).filePath(QStringLiteral("kalnor.ini")));
-    EXPECT_EQ(p.write, p.read);
-    const auto i = kalnor::SettingsFilePlace(installed.path(), appData, true);
-    EXPECT_EQ(i.write, QDir(appData).filePath(QStringLiteral("kalnor.ini")));
+    const kalnor::SettingsPlace p(portable.path(), appData, false);
+    EXPECT_EQ(p.read(), QDir(portable.path()).filePath(QStringLiteral("kalnor.ini")));
+    EXPECT_EQ(p.write(), p.read());
+    const auto i = kalnor::SettingsPlace::OfCopyIn(installed.path(), appData);
+    EXPECT_EQ(i.write(), QDir(appData).filePath(QStringLiteral("kalnor.ini")));
+}
+
+// Names a page cannot spell. The run under each page checks it has the page it was started
+// with (KALNOR_TEST_ACP), and that some of the names lie outside it.
+bool ansiCanSpell(const QString& name) {
+    const std::wstring w = name.toStdWString();
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.c_str(),
+                                      static_cast<int>(w.size()), nullptr, 0, nullptr, &lost);
+    return n > 0 && !lost;
+}
+
+// Paths cross the file service as UTF-16: the settings are saved, read back, tidied and moved to
+// the user's own file in folders named 日本, Ωmega and Zoë, under the Western (1252) and the
+// Japanese (932) ANSI code page alike (tests/windows/CMakeLists.txt runs it under both).
+TEST(WinPaths, SettingsLiveInFoldersTheAnsiCodePageCannotSpell) {
+    const QString page = qEnvironmentVariable("KALNOR_TEST_ACP");
+    const QStringList names = {QStringLiteral("日本"), QStringLiteral("Ωmega"),
+                               QStringLiteral("Zoë")};
+    if (!page.isEmpty()) {
+        ASSERT_EQ(GetACP(), page.toUInt());
+        EXPECT_FALSE(std::all_of(names.begin(), names.end(), ansiCanSpell));
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    kalnor::IniSettings s;
+    s.Top = 1200;
+    s.Left = 345.5;
+    s.mnu22 = true;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString() + (ansiCanSpell(name) ? "" : " (outside the page)"));
+        const QString exeDir = dir.filePath(name),
+                      userFolder = dir.filePath(name + QStringLiteral("/user"));
+        const QString beside = exeDir + QStringLiteral("/kalnor.ini");
+        ASSERT_TRUE(QDir().mkpath(exeDir));
+        {
+            QFile leftover(beside + QStringLiteral(".aB3xYz"));
+            ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        }
+        kalnor::SettingsPlace place(exeDir, userFolder, false);
+        EXPECT_EQ(place.write(), beside);
+        ASSERT_TRUE(place.Save(s, true));
+        kalnor::IniSettings read;
+        ASSERT_TRUE(kalnor::ReadSettingsFile(place.read(), read));
+        EXPECT_EQ(read, s);
+        EXPECT_EQ(kalnor::platform::WritableTarget(beside), beside);
+        EXPECT_EQ(QDir(exeDir).entryList(QDir::Files), QStringList{QStringLiteral("kalnor.ini")});
+
+        // A read-only file there is read, and the saves go to the user's own file.
+        const std::wstring w = QDir::toNativeSeparators(beside).toStdWString();
+        ASSERT_TRUE(SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_READONLY));
+        kalnor::SettingsPlace readOnly(exeDir, userFolder, false);
+        EXPECT_EQ(readOnly.read(), beside);
+        EXPECT_EQ(readOnly.write(), userFolder + QStringLiteral("/kalnor.ini"));
+        s.mnu24 = true;
+        EXPECT_TRUE(readOnly.Save(s, true));
+        kalnor::IniSettings again;
+        ASSERT_TRUE(kalnor::ReadSettingsFile(readOnly.write(), again));
+        EXPECT_EQ(again, s);
+        EXPECT_EQ(kalnor::SettingsPlace(exeDir, userFolder, false).read(), readOnly.write());
+        SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL);
+        s.mnu24 = false;
+    }
 }
 
 class WinLock : public ::testing::Test {
@@ -194,37 +275,76 @@ TEST_F(WinLock, WhatTheFileHoldsDoesNotMatter) {
     }
 }
 
+// Copies started at once, each as a helper that runs unless another copy does: how many ran, and
+// how many ended as second copies (status 2).
+struct Starts {
+    int running = 0, refused = 0;
+};
+
+Starts startAtOnce(int copies) {
+    std::vector<std::unique_ptr<QProcess>> started;
+    for (int i = 0; i < copies; ++i) {
+        started.push_back(std::make_unique<QProcess>());
+        started.back()->start(helper(), {QStringLiteral("lock")});
+    }
+    Starts starts;
+    for (auto& c : started) {
+        EXPECT_TRUE(c->waitForStarted(10000));
+        // A running copy says "ready" and stays; the others end with 2 (another copy runs).
+        QByteArray said;
+        QDeadlineTimer limit(20000);
+        while (c->state() != QProcess::NotRunning && !said.startsWith("ready") &&
+               !limit.hasExpired()) {
+            c->waitForReadyRead(100);
+            said += c->readAllStandardOutput();
+        }
+        if (said.startsWith("ready"))
+            ++starts.running;
+        else if (c->state() == QProcess::NotRunning && c->exitCode() == 2)
+            ++starts.refused;
+    }
+    for (auto& c : started) {
+        c->kill();
+        c->waitForFinished(10000);
+    }
+    return starts;
+}
+
 // Many copies started at once: exactly one holds the lock.
 TEST_F(WinLock, OfCopiesStartedAtOnceExactlyOneRuns) {
     for (int round = 0; round < 3; ++round) {
-        std::vector<std::unique_ptr<QProcess>> copies;
-        for (int i = 0; i < 6; ++i) {
-            copies.push_back(std::make_unique<QProcess>());
-            copies.back()->start(helper(), {QStringLiteral("lock")});
-        }
-        int running = 0, refused = 0;
-        for (auto& c : copies) {
-            ASSERT_TRUE(c->waitForStarted(10000));
-            // The holder says "ready" and stays; the others end with 2 (another copy runs).
-            QByteArray said;
-            QDeadlineTimer limit(20000);
-            while (c->state() != QProcess::NotRunning && !said.startsWith("ready") &&
-                   !limit.hasExpired()) {
-                c->waitForReadyRead(100);
-                said += c->readAllStandardOutput();
-            }
-            if (said.startsWith("ready"))
-                ++running;
-            else if (c->state() == QProcess::NotRunning && c->exitCode() == 2)
-                ++refused;
-        }
-        EXPECT_EQ(running, 1) << "round " << round;
-        EXPECT_EQ(refused, 5) << "round " << round;
-        for (auto& c : copies) {
-            c->kill();
-            c->waitForFinished(10000);
-        }
+        const Starts starts = startAtOnce(6);
+        EXPECT_EQ(starts.running, 1) << "round " << round;
+        EXPECT_EQ(starts.refused, 5) << "round " << round;
     }
+}
+
+// No state of the files switches single instance off: with a folder at the lock file's place,
+// or a file at the lock folder's, the session's own mutex still lets one copy of five run (five
+// ran, and the notice went to a stderr nobody sees).
+TEST_F(WinLock, NoStateOfTheFilesLetsASecondCopyRun) {
+    // A folder where the lock file goes.
+    ASSERT_TRUE(QDir().mkpath(lockPath()));
+    const Starts afterFolder = startAtOnce(5);
+    EXPECT_EQ(afterFolder.running, 1);
+    EXPECT_EQ(afterFolder.refused, 4);
+    ASSERT_TRUE(QDir().rmdir(lockPath()));
+    // A file where the lock folder goes.
+    ASSERT_TRUE(QDir(folder_).removeRecursively());
+    {
+        QFile blocker(folder_);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(kalnor::platform::MakeLockBackend()->candidateFolders().isEmpty());
+    const Starts afterFile = startAtOnce(5);
+    EXPECT_EQ(afterFile.running, 1);
+    EXPECT_EQ(afterFile.refused, 4);
+    ASSERT_TRUE(QFile::remove(folder_));
+    ASSERT_TRUE(QDir().mkpath(folder_));
+    // The mutex goes with the copy holding it: the next start runs, and holds the file too.
+    InstanceLock next;
+    EXPECT_EQ(next.claim(), Claim::Held);
+    EXPECT_EQ(QDir::fromNativeSeparators(next.lockFilePath()), lockPath());
 }
 
 TEST(WinFiles, OnlyASmallRegularFileIsRead) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,11 +15,12 @@ namespace kalnor::platform {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 // The pipe's writing end, for the handler. Lock-free, so safe to read in a signal handler.
 std::atomic<int> writeEnd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
+int readEnd = -1; // its reading end, while the signals are caught
 
 extern "C" void onSignal(int number) {
     // Nothing but a write: the event loop does the rest.
@@ -31,28 +33,56 @@ extern "C" void onSignal(int number) {
     errno = saved;
 }
 
+// A signal the program was started with ignored (nohup, a script's job in the background) stays
+// ignored, as whoever started it asked: it is neither caught nor given its default action back.
 void setAction(void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int number : kSignals)
+    for (int number : kSignals) {
+        struct sigaction now = {};
+        if (sigaction(number, nullptr, &now) == 0 && now.sa_handler == SIG_IGN)
+            continue;
         sigaction(number, &action, nullptr);
+    }
+}
+
+// The pipe made and the handler set, unless they are already; false when no pipe can be made.
+bool catchSignals() {
+    if (readEnd >= 0)
+        return true;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        // Out of descriptors: the signals keep their default action, and the user is told.
+        std::fputs(kNoEndSignalsNotice, stderr);
+        return false;
+    }
+    readEnd = ends[0];
+    writeEnd.store(ends[1]);
+    setAction(&onSignal);
+    return true;
 }
 
 } // namespace
 
+void EndSignals::Catch() {
+    catchSignals();
+}
+
+void EndSignals::EndAsUncaught(int signalNumber) {
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+    std::_Exit(128 + signalNumber); // as a shell reports a process the signal ended
+}
+
 EndSignals::EndSignals(QObject* parent) : QObject(parent) {
-    if (::pipe2(pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        // Out of descriptors: the signals keep their default action, and the user is told.
-        pipe_ = {-1, -1};
-        std::fputs(kNoEndSignalsNotice, stderr);
+    if (!catchSignals())
         return;
-    }
-    writeEnd.store(pipe_[1]);
+    pipe_ = {readEnd, writeEnd.load()};
     notifier_ = new QSocketNotifier(pipe_[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readPipe);
-    setAction(&onSignal);
+    // What was caught before is read once the event loop runs, as the notifier sees the pipe.
 }
 
 EndSignals::~EndSignals() {
@@ -60,6 +90,7 @@ EndSignals::~EndSignals() {
         return;
     setAction(SIG_DFL);
     writeEnd.store(-1);
+    readEnd = -1;
     delete notifier_;
     ::close(pipe_[0]);
     ::close(pipe_[1]);

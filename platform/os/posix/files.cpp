@@ -1,13 +1,12 @@
-#include "platform/os/files.h"
+// POSIX: the file service's primitives (filesbackend.h) on descriptors. A folder is held open
+// (O_PATH) and everything in it is done relative to it with the *at calls, so a folder swapped
+// for a link after it was reached changes nothing; no call follows a link of the last name.
+#include "platform/os/filesbackend.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QList>
-#include <QRandomGenerator>
 
 #include <array>
-#include <optional>
-#include <string_view>
+#include <memory>
 
 #include <cerrno>
 #include <climits>
@@ -17,26 +16,15 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace kalnor::platform {
+namespace kalnor::platform::files {
 
 namespace {
-
-// Links followed at most, as the system itself does.
-constexpr int kMaxLinks = 40;
 
 // A file descriptor closed when it goes.
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() { reset(); }
-    Fd(Fd&& o) noexcept : fd_(o.release()) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            reset();
-            fd_ = o.release();
-        }
-        return *this;
-    }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
@@ -56,252 +44,196 @@ private:
     int fd_;
 };
 
-// The folder part and the last component of an absolute path.
-QByteArray folderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
-}
-QByteArray nameOf(const QByteArray& path) {
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
-QByteArray readLinkAt(int dir, const char* name) {
-    std::array<char, PATH_MAX> buf{};
-    const ssize_t n = ::readlinkat(dir, name, buf.data(), buf.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buf.size())
-        return {};
-    return {buf.data(), static_cast<qsizetype>(n)};
-}
-
-// A folder reached from an absolute path one component at a time, so that no link of someone
-// else's on the way is followed: links are followed only when they belong to root (the system's
-// own, as /bin on a merged /usr) or to this user. Later work happens relative to the opened
-// folder, so a folder swapped for a link afterwards changes nothing. The path is the physical
-// one (links resolved). With make, missing folders are created (mode 0777 less the umask).
-struct OpenedFolder {
+struct PosixFolder : Folder {
+    explicit PosixFolder(int opened) : fd(opened) {}
     Fd fd;
-    QByteArray path;
 };
 
-std::optional<OpenedFolder> openFolder(const QByteArray& absolute, bool make = false) {
-    if (!absolute.startsWith('/'))
-        return std::nullopt;
-    const uid_t me = ::geteuid();
-    OpenedFolder f{Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), QByteArray("/")};
-    if (!f.fd.valid())
-        return std::nullopt;
-    QList<QByteArray> rest = absolute.split('/');
-    int links = 0;
-    while (!rest.isEmpty()) {
-        const QByteArray part = rest.takeFirst();
-        if (part.isEmpty() || part == ".")
-            continue;
-        int fd =
-            ::openat(f.fd.get(), part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT && make && part != "..") {
-            if (::mkdirat(f.fd.get(), part.constData(), 0777) != 0 && errno != EEXIST)
-                return std::nullopt;
-            fd = ::openat(f.fd.get(), part.constData(),
-                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (fd < 0) {
-            if (errno != ELOOP && errno != ENOTDIR)
-                return std::nullopt;
-            struct stat st = {};
-            if (::fstatat(f.fd.get(), part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !S_ISLNK(st.st_mode) || (st.st_uid != 0 && st.st_uid != me) || ++links > kMaxLinks)
-                return std::nullopt;
-            const QByteArray target = readLinkAt(f.fd.get(), part.constData());
-            if (target.isEmpty())
-                return std::nullopt;
-            QList<QByteArray> spliced = target.split('/');
-            spliced.append(rest);
-            rest = std::move(spliced);
-            if (target.startsWith('/')) {
-                f.fd.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                f.path = "/";
-                if (!f.fd.valid())
-                    return std::nullopt;
-            }
-            continue;
-        }
-        f.fd.reset(fd);
-        if (part == "..")
-            f.path = folderOf(f.path);
-        else
-            f.path = f.path == "/" ? "/" + part : f.path + '/' + part;
-    }
+struct PosixFile : File {
+    explicit PosixFile(int opened) : fd(opened) {}
+    Fd fd;
+};
+
+int fdOf(const Folder& f) {
+    return static_cast<const PosixFolder&>(f).fd.get();
+}
+int fdOf(File& f) {
+    return static_cast<PosixFile&>(f).fd.get();
+}
+
+QByteArray enc(const QString& name) {
+    return QFile::encodeName(name);
+}
+
+Facts factsOf(const struct stat& st) {
+    Facts f;
+    if (S_ISLNK(st.st_mode))
+        f.kind = Facts::Kind::Link;
+    else if (S_ISREG(st.st_mode))
+        f.kind = Facts::Kind::File;
+    else if (S_ISDIR(st.st_mode))
+        f.kind = Facts::Kind::Folder;
+    else
+        f.kind = Facts::Kind::Other;
+    f.mine = st.st_uid == ::geteuid();
+    f.system = st.st_uid == 0;
+    f.readOnly = !(st.st_mode & S_IWUSR);
+    f.looks.mode = st.st_mode & 07777;
     return f;
 }
 
-// A folder of this user's that its mode lets this user add entries to, also for root (a
-// read-only folder means: leave it alone), on a file system that takes writes.
-bool isOwnWritableFolder(int dir) {
-    struct stat st = {};
-    struct statvfs fs = {};
-    return ::fstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & (S_IWUSR | S_IXUSR)) == (S_IWUSR | S_IXUSR) && ::fstatvfs(dir, &fs) == 0 &&
-           !(fs.f_flag & ST_RDONLY);
-}
+class PosixBackend final : public Backend {
+public:
+    Qt::CaseSensitivity nameCase() const override { return Qt::CaseSensitive; }
 
-constexpr std::string_view kTempAlphabet =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr qsizetype kTempSuffixLength = 6;
-
-bool isTemporaryOf(const QByteArray& entry, const QByteArray& fileName) {
-    if (entry.size() != fileName.size() + 1 + kTempSuffixLength || !entry.startsWith(fileName) ||
-        entry.at(fileName.size()) != '.')
-        return false;
-    for (qsizetype i = fileName.size() + 1; i < entry.size(); ++i) {
-        if (kTempAlphabet.find(entry.at(i)) == std::string_view::npos)
-            return false;
+    std::unique_ptr<Folder> openRoot(const QString& absolute, QStringList& rest) override {
+        if (!absolute.startsWith(u'/'))
+            return nullptr;
+        const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        auto root = std::make_unique<PosixFolder>(fd);
+        root->path = QStringLiteral("/");
+        rest = absolute.split(u'/');
+        return root;
     }
-    return true;
-}
 
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n =
-            ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
+    std::unique_ptr<Folder> enter(const Folder& at, const QString& name) override {
+        const int fd = ::openat(fdOf(at), enc(name).constData(),
+                                O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        return std::make_unique<PosixFolder>(fd);
     }
-    return true;
-}
+
+    bool makeFolder(const Folder& at, const QString& name) override {
+        return ::mkdirat(fdOf(at), enc(name).constData(), 0777) == 0 || errno == EEXIST;
+    }
+
+    QString linkTarget(const Folder& at, const QString& name) override {
+        std::array<char, PATH_MAX> buf{};
+        const ssize_t n = ::readlinkat(fdOf(at), enc(name).constData(), buf.data(), buf.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= buf.size())
+            return {};
+        return QFile::decodeName(QByteArray(buf.data(), static_cast<qsizetype>(n)));
+    }
+
+    Facts facts(const Folder& at, const QString& name) override {
+        struct stat st = {};
+        if (::fstatat(fdOf(at), enc(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            Facts none;
+            none.kind = errno == ENOENT ? Facts::Kind::None : Facts::Kind::Other;
+            return none;
+        }
+        return factsOf(st);
+    }
+
+    Facts folderFacts(const Folder& folder) override {
+        struct stat st = {};
+        struct statvfs fs = {};
+        if (::fstat(fdOf(folder), &st) != 0 || ::fstatvfs(fdOf(folder), &fs) != 0) {
+            Facts unknown;
+            unknown.kind = Facts::Kind::Other;
+            return unknown;
+        }
+        Facts f = factsOf(st);
+        f.readOnly = (st.st_mode & (S_IWUSR | S_IXUSR)) != (S_IWUSR | S_IXUSR) ||
+                     (fs.f_flag & ST_RDONLY) != 0;
+        return f;
+    }
+
+    QStringList list(const Folder& folder) override {
+        QStringList names;
+        const int fd = ::openat(fdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return names;
+        DIR* entries = ::fdopendir(fd);
+        if (!entries) {
+            ::close(fd);
+            return names;
+        }
+        while (const dirent* e = ::readdir(entries)) {
+            const std::string_view name(e->d_name);
+            if (name != "." && name != "..")
+                names << QFile::decodeName(e->d_name);
+        }
+        ::closedir(entries);
+        return names;
+    }
+
+    Opened openForReading(const QString& path) override {
+        Opened o;
+        const int fd = ::open(enc(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return o;
+        o.file = std::make_unique<PosixFile>(fd);
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0) {
+            o.regular = S_ISREG(st.st_mode);
+            o.size = st.st_size;
+        }
+        return o;
+    }
+
+    qint64 read(File& file, char* into, qint64 most) override {
+        for (;;) {
+            const ssize_t n = ::read(fdOf(file), into, static_cast<size_t>(most));
+            if (n >= 0 || errno != EINTR)
+                return n;
+        }
+    }
+
+    std::unique_ptr<File> create(const Folder& at, const QString& name, const Looks* keep,
+                                 bool& exists) override {
+        // Private until it holds the old file's mode; a new file gets the usual mode.
+        const QByteArray n = enc(name);
+        Fd fd(::openat(fdOf(at), n.constData(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keep ? 0600 : 0666));
+        exists = !fd.valid() && errno == EEXIST;
+        if (!fd.valid())
+            return nullptr;
+        if (keep && ::fchmod(fd.get(), keep->mode) != 0) {
+            ::unlinkat(fdOf(at), n.constData(), 0);
+            return nullptr;
+        }
+        return std::make_unique<PosixFile>(fd.release());
+    }
+
+    qint64 write(File& file, const char* from, qint64 size) override {
+        for (;;) {
+            const ssize_t n = ::write(fdOf(file), from, static_cast<size_t>(size));
+            if (n >= 0 || errno != EINTR)
+                return n;
+        }
+    }
+
+    bool sync(File& file) override { return ::fsync(fdOf(file)) == 0; }
+
+    bool close(std::unique_ptr<File> file) override {
+        return ::close(static_cast<PosixFile&>(*file).fd.release()) == 0;
+    }
+
+    bool rename(const Folder& at, const QString& from, const QString& to) override {
+        return ::renameat(fdOf(at), enc(from).constData(), fdOf(at), enc(to).constData()) == 0;
+    }
+
+    void syncFolder(const Folder& at) override {
+        // Where the folder can be opened for it.
+        if (const Fd synced(::openat(fdOf(at), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            synced.valid())
+            ::fsync(synced.get());
+    }
+
+    bool remove(const Folder& at, const QString& name) override {
+        return ::unlinkat(fdOf(at), enc(name).constData(), 0) == 0;
+    }
+};
 
 } // namespace
 
-std::optional<QByteArray> ReadSmallFile(const QString& path, qsizetype maxBytes) {
-    const Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st = {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes)
-        return std::nullopt;
-    // One byte more than allowed tells a file that grew since.
-    QByteArray data(maxBytes + 1, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n =
-            ::read(fd.get(), data.data() + done, static_cast<size_t>(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    if (done > maxBytes)
-        return std::nullopt;
-    data.truncate(done);
-    return data;
+Backend& System() {
+    static PosixBackend backend;
+    return backend;
 }
 
-bool MakeFolders(const QString& path) {
-    return openFolder(QFile::encodeName(QFileInfo(path).absoluteFilePath()), true).has_value();
-}
-
-std::optional<QByteArray> WritableTarget(const QString& path) {
-    QByteArray p = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    const uid_t me = ::geteuid();
-    for (int hop = 0; hop <= kMaxLinks; ++hop) {
-        const std::optional<OpenedFolder> folder = openFolder(folderOf(p));
-        if (!folder)
-            return std::nullopt;
-        const QByteArray name = nameOf(p);
-        const QByteArray here = folder->path == "/" ? "/" + name : folder->path + '/' + name;
-        if (name.isEmpty() || name == "." || name == "..")
-            return std::nullopt;
-        struct stat st = {};
-        if (::fstatat(folder->fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            // Nothing there: a new file, unless a link led here.
-            if (errno != ENOENT || hop > 0 || !isOwnWritableFolder(folder->fd.get()))
-                return std::nullopt;
-            return here;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (st.st_uid != me)
-                return std::nullopt;
-            const QByteArray target = readLinkAt(folder->fd.get(), name.constData());
-            if (target.isEmpty())
-                return std::nullopt;
-            p = target.startsWith('/') ? target : folder->path + '/' + target;
-            continue;
-        }
-        if (!S_ISREG(st.st_mode) || st.st_uid != me || !(st.st_mode & S_IWUSR) ||
-            !isOwnWritableFolder(folder->fd.get()))
-            return std::nullopt;
-        return here;
-    }
-    return std::nullopt;
-}
-
-bool ReplaceWhole(const QByteArray& target, const QByteArray& data) {
-    const std::optional<OpenedFolder> folder = openFolder(folderOf(target));
-    const QByteArray name = nameOf(target);
-    if (!folder || name.isEmpty() || !isOwnWritableFolder(folder->fd.get()))
-        return false;
-    const int dir = folder->fd.get();
-    struct stat old = {};
-    const bool replacing =
-        ::fstatat(dir, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    QByteArray temp;
-    Fd fd;
-    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        temp = name + '.';
-        for (qsizetype i = 0; i < kTempSuffixLength; ++i)
-            temp += kTempAlphabet[QRandomGenerator::global()->bounded(
-                static_cast<quint32>(kTempAlphabet.size()))];
-        // Private until it holds the old file's mode; a new file gets the usual mode.
-        fd.reset(::openat(dir, temp.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          replacing ? 0600 : 0666));
-        if (!fd.valid() && errno != EEXIST)
-            return false;
-    }
-    if (!fd.valid())
-        return false;
-    bool ok = (!replacing || ::fchmod(fd.get(), old.st_mode & 07777) == 0) &&
-              writeAll(fd.get(), data) && ::fsync(fd.get()) == 0;
-    ok = ::close(fd.release()) == 0 && ok;
-    ok = ok && ::renameat(dir, temp.constData(), dir, name.constData()) == 0;
-    if (!ok) {
-        ::unlinkat(dir, temp.constData(), 0);
-        return false;
-    }
-    // The rename itself on the disk too, where the folder can be opened for it.
-    if (const Fd synced(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); synced.valid())
-        ::fsync(synced.get());
-    return true;
-}
-
-void RemoveOwnTemporariesOf(const QString& file) {
-    const QByteArray p = QFile::encodeName(QFileInfo(file).absoluteFilePath());
-    const std::optional<OpenedFolder> folder = openFolder(folderOf(p));
-    if (!folder)
-        return;
-    const int dir = ::openat(folder->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return;
-    DIR* entries = ::fdopendir(dir);
-    if (!entries) {
-        ::close(dir);
-        return;
-    }
-    const QByteArray name = nameOf(p);
-    const uid_t me = ::geteuid();
-    while (const dirent* e = ::readdir(entries)) {
-        if (!isTemporaryOf(QByteArray(e->d_name), name))
-            continue;
-        struct stat st = {};
-        if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == me)
-            ::unlinkat(dir, e->d_name, 0);
-    }
-    ::closedir(entries);
-}
-
-} // namespace kalnor::platform
+} // namespace kalnor::platform::files

@@ -2,7 +2,15 @@
 // messages instead (commitDataRequest, then the application's Quit). Nothing to watch here.
 #include "platform/os/endsignals.h"
 
+#include <cstdlib>
+
 namespace kalnor::platform {
+
+void EndSignals::Catch() {}
+
+void EndSignals::EndAsUncaught(int signalNumber) {
+    std::_Exit(128 + signalNumber);
+}
 
 EndSignals::EndSignals(QObject* parent) : QObject(parent) {}
 

@@ -1,13 +1,11 @@
-// Windows: the settings file's replacement through a temporary beside it, flushed, moved over
-// the old file with write-through; nobody else's file (or a link to one) is touched. The folder
-// part of a path is checked one folder at a time: a symbolic link or junction on the way is
-// followed only when it belongs to this user or to the system (the profile's own junctions).
-#include "platform/os/files.h"
+// Windows: the file service's primitives (filesbackend.h) on the wide (W) calls only, so that a
+// path is UTF-16 from end to end and never passes through the ANSI code page. A folder is held by
+// its path; a symbolic link or junction is told by its reparse-point attribute and leads where
+// the system resolves it. Who owns an entry and what its access rights grant are asked of its
+// security descriptor.
+#include "platform/os/filesbackend.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <windows.h>
 
@@ -15,23 +13,21 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace kalnor::platform {
+namespace kalnor::platform::files {
 
 namespace {
 
-// Links followed at most.
-constexpr int kMaxLinks = 40;
-
-constexpr std::string_view kTempAlphabet =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr qsizetype kTempSuffixLength = 6;
-
+// The path for the W calls: UTF-16 with the system's separators.
 std::wstring wide(const QString& path) {
     return QDir::toNativeSeparators(path).toStdWString();
+}
+
+std::wstring wideIn(const Folder& at, const QString& name) {
+    return wide(at.path.endsWith(u'/') ? at.path + name : at.path + u'/' + name);
 }
 
 // A handle closed when it goes.
@@ -46,10 +42,24 @@ public:
     Handle& operator=(const Handle&) = delete;
     bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
     HANDLE get() const { return h_; }
+    HANDLE release() {
+        const HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return h;
+    }
 
 private:
     HANDLE h_;
 };
+
+struct WinFile : File {
+    explicit WinFile(HANDLE h) : handle(h) {}
+    Handle handle;
+};
+
+HANDLE handleOf(File& f) {
+    return static_cast<WinFile&>(f).handle.get();
+}
 
 // This process's user, as a security identifier.
 const std::vector<BYTE>& currentUser() {
@@ -93,14 +103,12 @@ template <typename Test> bool ownerPasses(const std::wstring& path, bool follow,
     return passes;
 }
 
-// The file or folder at path belongs to this user. A link is judged itself unless follow.
 bool ownedByMe(const std::wstring& path, bool follow) {
     const PSID me = currentUserSid();
     return me && ownerPasses(path, follow, [me](PSID owner) { return EqualSid(owner, me) != 0; });
 }
 
-// A link or junction the system made: owned by LocalSystem, the Administrators or TrustedInstaller
-// (as root's links on Linux).
+// Owned by LocalSystem, the Administrators or TrustedInstaller (as root's links on Linux).
 bool ownedBySystem(const std::wstring& path) {
     return ownerPasses(path, false, [](PSID owner) {
         if (IsWellKnownSid(owner, WinLocalSystemSid) ||
@@ -112,39 +120,6 @@ bool ownedBySystem(const std::wstring& path) {
         return std::equal(std::begin(nt.Value), std::end(nt.Value), authority->Value) &&
                *GetSidSubAuthorityCount(owner) > 0 && *GetSidSubAuthority(owner, 0) == 80;
     });
-}
-
-// Every folder from the drive down to folder (an absolute path) is there and no link or
-// junction on the way belongs to someone else. With make, missing folders are created.
-bool folderPathTrusted(const QString& folder, bool make) {
-    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    const QStringList parts = clean.split(u'/');
-    if (parts.isEmpty() || (parts.first().isEmpty() && parts.size() < 4))
-        return false;
-    qsizetype first = 1;
-    QString at = parts.first(); // "C:", or "" for "//server/share"
-    if (at.isEmpty()) {
-        at = QStringLiteral("//") + parts.value(2) + u'/' + parts.value(3);
-        first = 4;
-    }
-    for (qsizetype i = first; i < parts.size(); ++i) {
-        if (parts[i].isEmpty())
-            continue;
-        at += u'/' + parts[i];
-        const std::wstring w = wide(at);
-        DWORD attr = GetFileAttributesW(w.c_str());
-        if (attr == INVALID_FILE_ATTRIBUTES && make &&
-            (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
-            if (!CreateDirectoryW(w.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-                return false;
-            attr = GetFileAttributesW(w.c_str());
-        }
-        if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY))
-            return false;
-        if ((attr & FILE_ATTRIBUTE_REPARSE_POINT) && !ownedByMe(w, false) && !ownedBySystem(w))
-            return false;
-    }
-    return true;
 }
 
 // What the access rights on path grant this user, asked as the system would.
@@ -180,21 +155,6 @@ bool granted(const std::wstring& path, DWORD wanted) {
     return asked && ok;
 }
 
-// A folder of this user's that this user may add files to. Windows ignores the read-only
-// attribute of a folder; here it means, as a read-only folder does on Linux: leave it alone.
-bool isOwnWritableFolder(const QString& dir) {
-    const std::wstring w = wide(dir);
-    const DWORD attr = GetFileAttributesW(w.c_str());
-    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY) ||
-        (attr & FILE_ATTRIBUTE_READONLY))
-        return false;
-    return ownedByMe(w, true) && granted(w, FILE_ADD_FILE | FILE_DELETE_CHILD | FILE_TRAVERSE);
-}
-
-QString folderOf(const QString& path) {
-    return QFileInfo(path).absolutePath();
-}
-
 // The path a link leads to at the end, as the system resolves it.
 QString finalPathOf(const std::wstring& link) {
     const Handle h(CreateFileW(link.c_str(), 0,
@@ -220,155 +180,195 @@ QString finalPathOf(const std::wstring& link) {
     return QDir::fromNativeSeparators(p);
 }
 
-bool isTemporaryOf(const QString& entry, const QString& fileName) {
-    if (entry.size() != fileName.size() + 1 + kTempSuffixLength ||
-        !entry.startsWith(fileName, Qt::CaseInsensitive) || entry.at(fileName.size()) != u'.')
-        return false;
-    for (qsizetype i = fileName.size() + 1; i < entry.size(); ++i) {
-        const QChar c = entry.at(i);
-        if (c.unicode() > 0x7f ||
-            kTempAlphabet.find(static_cast<char>(c.unicode())) == std::string_view::npos)
-            return false;
-    }
-    return true;
-}
+constexpr DWORD kChunkMax = DWORD{1} << 30;
 
-bool writeAll(HANDLE h, const QByteArray& data) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(data.size() - done, 1 << 20));
-        DWORD written = 0;
-        if (!WriteFile(h, data.constData() + done, chunk, &written, nullptr) || written == 0)
-            return false;
-        done += written;
+class WinBackend final : public Backend {
+public:
+    Qt::CaseSensitivity nameCase() const override { return Qt::CaseInsensitive; }
+
+    std::unique_ptr<Folder> openRoot(const QString& absolute, QStringList& rest) override {
+        const QString p = QDir::fromNativeSeparators(absolute);
+        QStringList parts = p.split(u'/');
+        QString root;
+        if (p.startsWith(QStringLiteral("//"))) {
+            // "//server/share/..."
+            if (parts.size() < 4 || parts[2].isEmpty() || parts[3].isEmpty())
+                return nullptr;
+            root = QStringLiteral("//") + parts[2] + u'/' + parts[3] + u'/';
+            parts.erase(parts.begin(), parts.begin() + 4);
+        } else if (parts.first().size() == 2 && parts.first().at(1) == u':' &&
+                   parts.first().at(0).isLetter()) {
+            root = parts.takeFirst() + u'/';
+        } else {
+            return nullptr;
+        }
+        const DWORD attr = GetFileAttributesW(wide(root).c_str());
+        if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY))
+            return nullptr;
+        auto folder = std::make_unique<Folder>();
+        folder->path = root;
+        rest = parts;
+        return folder;
     }
-    return true;
-}
+
+    std::unique_ptr<Folder> enter(const Folder& at, const QString& name) override {
+        const DWORD attr = GetFileAttributesW(wideIn(at, name).c_str());
+        if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY) ||
+            (attr & FILE_ATTRIBUTE_REPARSE_POINT))
+            return nullptr;
+        return std::make_unique<Folder>();
+    }
+
+    bool makeFolder(const Folder& at, const QString& name) override {
+        return CreateDirectoryW(wideIn(at, name).c_str(), nullptr) ||
+               GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+
+    QString linkTarget(const Folder& at, const QString& name) override {
+        return finalPathOf(wideIn(at, name));
+    }
+
+    Facts facts(const Folder& at, const QString& name) override {
+        const std::wstring w = wideIn(at, name);
+        Facts f;
+        const DWORD attr = GetFileAttributesW(w.c_str());
+        if (attr == INVALID_FILE_ATTRIBUTES) {
+            f.kind =
+                GetLastError() == ERROR_FILE_NOT_FOUND ? Facts::Kind::None : Facts::Kind::Other;
+            return f;
+        }
+        f.readOnly = (attr & FILE_ATTRIBUTE_READONLY) != 0;
+        if (attr & FILE_ATTRIBUTE_REPARSE_POINT) {
+            f.kind = Facts::Kind::Link;
+            f.mine = ownedByMe(w, false);
+            f.system = !f.mine && ownedBySystem(w);
+            return f;
+        }
+        if (attr & FILE_ATTRIBUTE_DIRECTORY) {
+            f.kind = Facts::Kind::Folder;
+            return f;
+        }
+        if (attr & FILE_ATTRIBUTE_DEVICE) {
+            f.kind = Facts::Kind::Other;
+            return f;
+        }
+        f.kind = Facts::Kind::File;
+        f.mine = ownedByMe(w, false);
+        f.denied = !granted(w, FILE_GENERIC_WRITE | DELETE);
+        f.looks.hidden = (attr & FILE_ATTRIBUTE_HIDDEN) != 0;
+        f.looks.notIndexed = (attr & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED) != 0;
+        return f;
+    }
+
+    Facts folderFacts(const Folder& folder) override {
+        // Windows ignores a folder's read-only attribute; here it means, as a read-only folder
+        // does on Linux: leave it alone.
+        const std::wstring w = wide(folder.path);
+        Facts f;
+        const DWORD attr = GetFileAttributesW(w.c_str());
+        if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+            f.kind = Facts::Kind::Other;
+            return f;
+        }
+        f.kind = Facts::Kind::Folder;
+        f.readOnly = (attr & FILE_ATTRIBUTE_READONLY) != 0;
+        f.mine = ownedByMe(w, true);
+        f.denied = !granted(w, FILE_ADD_FILE | FILE_DELETE_CHILD | FILE_TRAVERSE);
+        return f;
+    }
+
+    QStringList list(const Folder& folder) override {
+        QStringList names;
+        WIN32_FIND_DATAW found{};
+        const HANDLE h =
+            FindFirstFileExW(wideIn(folder, QStringLiteral("*")).c_str(), FindExInfoBasic, &found,
+                             FindExSearchNameMatch, nullptr, 0);
+        if (h == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            const QString name = QString::fromWCharArray(found.cFileName);
+            if (name != u"." && name != u"..")
+                names << name;
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+        return names;
+    }
+
+    Opened openForReading(const QString& path) override {
+        // Opening does not wait (a pipe without a free instance fails at once); what was opened
+        // is told on the handle.
+        Opened o;
+        const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return o;
+        o.file = std::make_unique<WinFile>(h);
+        BY_HANDLE_FILE_INFORMATION info{};
+        LARGE_INTEGER size{};
+        o.regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                    !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && GetFileSizeEx(h, &size);
+        o.size = size.QuadPart;
+        return o;
+    }
+
+    qint64 read(File& file, char* into, qint64 most) override {
+        DWORD n = 0;
+        if (!ReadFile(handleOf(file), into, static_cast<DWORD>(std::min<qint64>(most, kChunkMax)),
+                      &n, nullptr))
+            return -1;
+        return n;
+    }
+
+    std::unique_ptr<File> create(const Folder& at, const QString& name, const Looks* keep,
+                                 bool& exists) override {
+        // The new file looks as the old one did, and is not shared while it is written.
+        DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+        if (keep) {
+            attributes = FILE_ATTRIBUTE_ARCHIVE | (keep->hidden ? FILE_ATTRIBUTE_HIDDEN : 0) |
+                         (keep->notIndexed ? FILE_ATTRIBUTE_NOT_CONTENT_INDEXED : 0);
+        }
+        const HANDLE h = CreateFileW(wideIn(at, name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, attributes, nullptr);
+        const DWORD error = GetLastError();
+        exists = h == INVALID_HANDLE_VALUE &&
+                 (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+        if (h == INVALID_HANDLE_VALUE)
+            return nullptr;
+        return std::make_unique<WinFile>(h);
+    }
+
+    qint64 write(File& file, const char* from, qint64 size) override {
+        DWORD written = 0;
+        if (!WriteFile(handleOf(file), from, static_cast<DWORD>(std::min<qint64>(size, kChunkMax)),
+                       &written, nullptr))
+            return -1;
+        return written;
+    }
+
+    bool sync(File& file) override { return FlushFileBuffers(handleOf(file)); }
+
+    bool close(std::unique_ptr<File> file) override {
+        return CloseHandle(static_cast<WinFile&>(*file).handle.release());
+    }
+
+    bool rename(const Folder& at, const QString& from, const QString& to) override {
+        return MoveFileExW(wideIn(at, from).c_str(), wideIn(at, to).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
+
+    void syncFolder(const Folder&) override {} // the rename was written through
+
+    bool remove(const Folder& at, const QString& name) override {
+        return DeleteFileW(wideIn(at, name).c_str());
+    }
+};
 
 } // namespace
 
-std::optional<QByteArray> ReadSmallFile(const QString& path, qsizetype maxBytes) {
-    // Opening does not wait (a pipe without a free instance fails at once); what was opened is
-    // checked on the handle before anything is read.
-    const Handle h(CreateFileW(wide(path).c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    LARGE_INTEGER size{};
-    if (!h.valid() || GetFileType(h.get()) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(h.get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !GetFileSizeEx(h.get(), &size) ||
-        size.QuadPart > maxBytes)
-        return std::nullopt;
-    // One byte more than allowed tells a file that grew since.
-    QByteArray data(maxBytes + 1, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(data.size() - done, 1 << 20));
-        DWORD n = 0;
-        if (!ReadFile(h.get(), data.data() + done, chunk, &n, nullptr))
-            return std::nullopt;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    if (done > maxBytes)
-        return std::nullopt;
-    data.truncate(done);
-    return data;
+Backend& System() {
+    static WinBackend backend;
+    return backend;
 }
 
-bool MakeFolders(const QString& path) {
-    return folderPathTrusted(QFileInfo(path).absoluteFilePath(), true);
-}
-
-std::optional<QByteArray> WritableTarget(const QString& path) {
-    QString p = QFileInfo(path).absoluteFilePath();
-    for (int hop = 0; hop <= kMaxLinks; ++hop) {
-        if (!folderPathTrusted(folderOf(p), false))
-            return std::nullopt;
-        const std::wstring w = wide(p);
-        const DWORD attr = GetFileAttributesW(w.c_str());
-        if (attr == INVALID_FILE_ATTRIBUTES) {
-            // Nothing there: a new file, unless a link led here.
-            if (GetLastError() != ERROR_FILE_NOT_FOUND || hop > 0 ||
-                !isOwnWritableFolder(folderOf(p)))
-                return std::nullopt;
-            return QFile::encodeName(p);
-        }
-        if (attr & FILE_ATTRIBUTE_REPARSE_POINT) {
-            // A symbolic link or junction: followed only when it is this user's own.
-            if (!ownedByMe(w, false))
-                return std::nullopt;
-            const QString target = finalPathOf(w);
-            if (target.isEmpty() || target.compare(p, Qt::CaseInsensitive) == 0)
-                return std::nullopt;
-            p = target;
-            continue;
-        }
-        if ((attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) ||
-            !ownedByMe(w, false) || !granted(w, FILE_GENERIC_WRITE | DELETE) ||
-            !isOwnWritableFolder(folderOf(p)))
-            return std::nullopt;
-        return QFile::encodeName(p);
-    }
-    return std::nullopt;
-}
-
-bool ReplaceWhole(const QByteArray& target, const QByteArray& data) {
-    const QString t = QFile::decodeName(target);
-    if (!folderPathTrusted(folderOf(t), false) || !isOwnWritableFolder(folderOf(t)))
-        return false;
-    const std::wstring wt = wide(t);
-    const DWORD old = GetFileAttributesW(wt.c_str());
-    const bool replacing = old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY);
-    // The new file looks as the old one did (hidden stays hidden).
-    const DWORD attributes =
-        replacing ? (old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)) |
-                        FILE_ATTRIBUTE_ARCHIVE
-                  : FILE_ATTRIBUTE_NORMAL;
-    std::wstring temp;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        QString name = t + u'.';
-        for (qsizetype i = 0; i < kTempSuffixLength; ++i)
-            name += QLatin1Char(kTempAlphabet[QRandomGenerator::global()->bounded(
-                static_cast<quint32>(kTempAlphabet.size()))]);
-        temp = wide(name);
-        // Not shared while it is written; never an existing file.
-        h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
-        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
-            GetLastError() != ERROR_ALREADY_EXISTS)
-            return false;
-    }
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = writeAll(h, data) && FlushFileBuffers(h);
-    ok = CloseHandle(h) && ok;
-    ok = ok &&
-         MoveFileExW(temp.c_str(), wt.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok)
-        DeleteFileW(temp.c_str());
-    return ok;
-}
-
-void RemoveOwnTemporariesOf(const QString& file) {
-    const QFileInfo fi(file);
-    const QDir dir = fi.dir();
-    const QStringList entries = dir.entryList({fi.fileName() + QStringLiteral(".*")},
-                                              QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries) {
-        if (!isTemporaryOf(entry, fi.fileName()))
-            continue;
-        const std::wstring w = wide(dir.filePath(entry));
-        const DWORD attr = GetFileAttributesW(w.c_str());
-        if (attr == INVALID_FILE_ATTRIBUTES ||
-            (attr &
-             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) ||
-            !ownedByMe(w, false))
-            continue;
-        DeleteFileW(w.c_str());
-    }
-}
-
-} // namespace kalnor::platform
+} // namespace kalnor::platform::files

@@ -1,6 +1,7 @@
 // Windows: the lock is LockFileEx on "kalnor.lock" in the user's local application-data folder,
-// held for as long as the process runs. Windows releases it when the process ends however it
-// ends.
+// and a named mutex of the user's in the session's namespace, which no state of the files can
+// stand in the way of; both held for as long as the process runs. Windows releases them when the
+// process ends however it ends.
 #include "platform/os/instancelockbackend.h"
 
 #include "knownfolder.h"
@@ -10,6 +11,9 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
+#include <string>
 #include <vector>
 
 namespace kalnor::platform {
@@ -22,15 +26,55 @@ bool outOfHandles(DWORD error) {
            error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
 }
 
+// The user's security id as text ("S-1-5-21-..."); empty when it cannot be had.
+std::wstring userSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    std::wstring sid;
+    LPWSTR text = nullptr;
+    if (size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+        sid = text;
+        LocalFree(text);
+    }
+    CloseHandle(token);
+    return sid;
+}
+
 class WinLockBackend final : public LockBackend {
 public:
     WinLockBackend() = default;
     ~WinLockBackend() override {
         for (const HANDLE h : held_)
-            CloseHandle(h); // the lock goes with the handle
+            CloseHandle(h); // each lock goes with its handle
     }
     WinLockBackend(const WinLockBackend&) = delete;
     WinLockBackend& operator=(const WinLockBackend&) = delete;
+
+    // The mutex "Local\kalnor-<the user's SID>": in the session's own namespace, one per user.
+    // Found there already, it is a running copy's (a mutex goes with the last process holding
+    // it). One another user made first and keeps from this one is no copy of this user's: the
+    // file decides then.
+    Attempt trySessionLock() override {
+        const std::wstring sid = userSid();
+        if (sid.empty())
+            return Attempt::CannotLock;
+        const std::wstring name = L"Local\\kalnor-" + sid;
+        const HANDLE h = CreateMutexW(nullptr, FALSE, name.c_str());
+        const DWORD error = GetLastError();
+        if (h == nullptr)
+            return outOfHandles(error) ? Attempt::OutOfDescriptors : Attempt::CannotLock;
+        if (error == ERROR_ALREADY_EXISTS) {
+            CloseHandle(h);
+            return Attempt::OtherCopy;
+        }
+        held_.push_back(h);
+        return Attempt::Held;
+    }
 
     QStringList candidateFolders() override {
         const QString base = KnownFolder(FOLDERID_LocalAppData);
@@ -84,7 +128,7 @@ public:
     }
 
 private:
-    std::vector<HANDLE> held_; // the locked files' handles
+    std::vector<HANDLE> held_; // the session's mutex and the locked files' handles
 };
 
 } // namespace

@@ -209,8 +209,8 @@ TEST(Announcement, AnnouncesEachCallOnce) {
     window.show();
     edit->setFocus();
     AccessibleEvents a11y;
-    Announce(&window, QStringLiteral("3.25"));
-    Announce(&window, QStringLiteral("3.25"));
+    Announce(&window, QStringLiteral("3.25"), kalnor::platform::Notice::Result);
+    Announce(&window, QStringLiteral("3.25"), kalnor::platform::Notice::Result);
     EXPECT_EQ(a11y.announced(), QStringList(2, QStringLiteral("3.25")));
     EXPECT_EQ(window.focusWidget(), edit);
     const QList<QWidget*> children = window.findChildren<QWidget*>();
@@ -232,10 +232,10 @@ TEST(Announcement, ADialogsAnnouncementIsNotReadAsPartOfTheDialog) {
     QDialog dialog(&owner);
     dialog.show();
     AccessibleEvents a11y;
-    Announce(&dialog, QStringLiteral("令和9年1月4日"));
-    Announce(&dialog, QStringLiteral("令和9年1月5日"));
+    Announce(&dialog, QStringLiteral("令和9年1月4日"), kalnor::platform::Notice::News);
+    Announce(&dialog, QStringLiteral("令和9年1月5日"), kalnor::platform::Notice::News);
     owner.hide();
-    Announce(&dialog, QStringLiteral("令和9年1月6日"));
+    Announce(&dialog, QStringLiteral("令和9年1月6日"), kalnor::platform::Notice::News);
     EXPECT_EQ(a11y.announced(),
               (QStringList{QStringLiteral("令和9年1月4日"), QStringLiteral("令和9年1月5日"),
                            QStringLiteral("令和9年1月6日")}));

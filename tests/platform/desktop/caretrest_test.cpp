@@ -93,7 +93,8 @@ TEST_F(CaretRestTest, RestsWithASteadyVisibleCaretAndAKeyOrClickWakesIt) {
     EXPECT_GT(count.blinks, 0);
     EXPECT_FALSE(rest.isResting());
 
-    // The spell ends: no more blinking, the caret stays shown.
+    // The spell ends: no more blinking, the caret stays shown (watched for longer than a flash:
+    // what is tested is that nothing happens meanwhile).
     EXPECT_TRUE(QTest::qWaitFor([&] { return rest.isResting(); }, 6 * flashTime));
     EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 0);
     count.blinks = 0;
@@ -115,6 +116,7 @@ TEST_F(CaretRestTest, RestsWithASteadyVisibleCaretAndAKeyOrClickWakesIt) {
     EXPECT_FALSE(rest.isResting());
 }
 
+// Keys a tenth of a second apart, for twice the spell.
 TEST_F(CaretRestTest, InputKeepsItAwake) {
     CaretRest rest(400ms);
     for (int i = 0; i < 8; ++i) {
@@ -126,7 +128,7 @@ TEST_F(CaretRestTest, InputKeepsItAwake) {
 
 TEST_F(CaretRestTest, OnlyTimeSpentActiveCountsAndLeavingRestoresTheFlashTime) {
     auto rest = std::make_unique<CaretRest>(300ms);
-    // Inactive, the spell does not run out.
+    // Inactive for longer than the spell, it does not run out.
     applicationState(Qt::ApplicationInactive);
     QTest::qWait(500);
     EXPECT_FALSE(rest->isResting());

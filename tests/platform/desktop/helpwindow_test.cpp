@@ -1,5 +1,6 @@
 // The help call on Qt: the page in the program's own help window, one window however often asked,
-// Esc closing it, links that leave the page handed to the desktop.
+// Esc closing it, links that leave the page handed to the desktop, the window opening centred
+// over the main window and whole on one screen.
 #include "platform/desktop/helpwindow.h"
 #include "platform/desktop/qtwindowsystem.h"
 
@@ -11,11 +12,18 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
+
+#include <qpa/qplatformnativeinterface.h>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +58,8 @@ protected:
     }
 
     bool help() { return ws->WinHelpA(nullptr, hlp, kalnor::platform::HELP_FINDER, 0); }
+    // From a main window.
+    void helpFrom(QWidget& owner) { ws->WinHelpA(&owner, hlp, kalnor::platform::HELP_FINDER, 0); }
 
     // The help windows on screen.
     static QList<HelpWindow*> shown() {
@@ -143,6 +153,101 @@ TEST_F(HelpTest, AMissingPageIsSaidSo) {
     const QString text = shown().at(0)->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("見つかりません"))) << text.toStdString();
     EXPECT_TRUE(text.contains(page)) << text.toStdString();
+}
+
+// The offscreen platform's screens, as its configuration gives them; put back as they were.
+class Screens {
+public:
+    Screens() : saved_(get()) {}
+    ~Screens() { set(saved_); }
+    Screens(const Screens&) = delete;
+    Screens& operator=(const Screens&) = delete;
+
+    bool available() const { return saved_.contains(QStringLiteral("screens")); }
+    void use(const QList<QRect>& areas) const {
+        QJsonObject config = saved_;
+        QJsonArray screens;
+        for (const QRect& a : areas)
+            screens.append(QJsonObject{{"name", QStringLiteral("screen%1").arg(screens.size())},
+                                       {"x", a.x()},
+                                       {"y", a.y()},
+                                       {"width", a.width()},
+                                       {"height", a.height()}});
+        config[QStringLiteral("screens")] = screens;
+        set(config);
+    }
+
+private:
+    using Native = QPlatformNativeInterface;
+    // The platform's function of that name, as the type it has.
+    template <typename F> static F function(const char* name) {
+        Native* native = QGuiApplication::platformNativeInterface();
+        void* f = native != nullptr ? native->nativeResourceForIntegration(name) : nullptr;
+        return reinterpret_cast<F>(f);
+    }
+    static QJsonObject get() {
+        using Get = QJsonObject (*)(Native*);
+        const auto f = function<Get>("configuration");
+        return f != nullptr ? f(QGuiApplication::platformNativeInterface()) : QJsonObject();
+    }
+    static void set(const QJsonObject& config) {
+        using Set = void (*)(const QJsonObject&, Native*);
+        if (const auto f = function<Set>("setConfiguration"))
+            f(config, QGuiApplication::platformNativeInterface());
+    }
+    QJsonObject saved_;
+};
+
+// The help window opens centred over the main window, moved just far enough to show whole, its
+// frame included, on the screen that holds it: never with its title bar above the screen.
+TEST_F(HelpTest, OpensCentredOverTheMainWindowAndWholeOnItsScreen) {
+    writePage(QStringLiteral("<html><body><p>式を入力します。</p></body></html>"));
+    const QRect laptop(0, 0, 1280, 800), right(1280, 0, 1920, 1080), small(0, 0, 640, 400);
+    const struct {
+        const char* what;
+        QList<QRect> screens;
+        QPoint bar; // where the main window's frame is
+        QRect screen;
+    } cases[] = {
+        {"bar in the middle: centred over it", {laptop}, {500, 350}, laptop},
+        {"bar at the top left", {laptop}, {0, 0}, laptop},
+        {"bar at the bottom right", {laptop}, {1000, 700}, laptop},
+        {"bar at the second screen's bottom", {laptop, right}, {1300, 1000}, right},
+        {"a screen smaller than the help window", {small}, {200, 200}, small},
+    };
+    const Screens screens;
+    ASSERT_TRUE(screens.available()) << "the offscreen platform's configuration";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        screens.use(c.screens);
+        QWidget bar;
+        bar.resize(286, 87);
+        bar.move(c.bar);
+        bar.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        helpFrom(bar);
+        HelpWindow* w = shown().value(0);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QRect frame = w->frameGeometry();
+        // Centred over the bar, then moved onto the screen; its corner at the screen's corner
+        // when it cannot fit.
+        QRect centred(QPoint(), frame.size());
+        centred.moveCenter(bar.frameGeometry().center());
+        const auto into = [](int low, int length, int edge, int room) {
+            return length >= room ? edge : std::clamp(low, edge, edge + room - length);
+        };
+        const QPoint expected(into(centred.x(), frame.width(), c.screen.x(), c.screen.width()),
+                              into(centred.y(), frame.height(), c.screen.y(), c.screen.height()));
+        EXPECT_EQ(frame.topLeft(), expected)
+            << "at " << frame.x() << "," << frame.y() << " instead of " << expected.x() << ","
+            << expected.y() << ", " << frame.width() << "x" << frame.height();
+        if (frame.width() <= c.screen.width() && frame.height() <= c.screen.height()) {
+            EXPECT_TRUE(c.screen.contains(frame));
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // The desktop services on Qt: where the help call finds its page, the window-position call, and
 // the notification icon's clicks.
+#include "platform/desktop/helpwindow.h"
 #include "platform/desktop/qtwindowsystem.h"
 #include "platform/winapi/twips.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSystemTrayIcon>
@@ -128,6 +131,46 @@ TEST_F(InFrontFixture, AnActiveWindowKeepsTheFocusAndAHiddenOneStaysHidden) {
     }
 }
 
+// The windows a window owns go in front with it, whether open already or opened later: the help
+// window, a dialog. A pop-up (a menu) and a window it does not own are left as they are.
+TEST_F(InFrontFixture, TheWindowsItOwnsAreInFrontWithIt) {
+    using namespace kalnor::platform;
+    auto inFront = [](const QWidget* w) {
+        return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+               (w->windowHandle() == nullptr ||
+                w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    };
+    auto* before = new QDialog(&window);
+    before->show();
+    auto* menu = new QMenu(&window);
+    ws.SetWindowPos(&window, HWND_TOPMOST, window.x(), window.y(), 400, 107, 0x0050);
+    EXPECT_TRUE(inFront(before));
+    auto* after = new QDialog(&window);
+    after->show();
+    EXPECT_TRUE(inFront(after));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ws.WinHelpA(&window, dir.filePath(QStringLiteral("kalnor.hlp")), HELP_FINDER, 0);
+    auto* help = window.findChild<HelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(inFront(help));
+    menu->popup(window.geometry().center());
+    EXPECT_FALSE(menu->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    menu->hide();
+    EXPECT_FALSE(other.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    ws.SetWindowPos(&window, HWND_NOTOPMOST, window.x(), window.y(), 400, 107, 0x0050);
+    for (const QWidget* w :
+         {static_cast<QWidget*>(before), static_cast<QWidget*>(after), static_cast<QWidget*>(help)})
+        EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            << w->metaObject()->className();
+    auto* later = new QDialog(&window);
+    later->show();
+    EXPECT_FALSE(inFront(later));
+    help->close();
+}
+
 // --- The notification icon's clicks, as the window receives them -------------------------
 
 // Records the x coordinate of every mouse move, which is how the icon's messages arrive.
@@ -139,31 +182,6 @@ struct MessageRecorder : QObject {
         return false;
     }
 };
-
-TEST(UserConfigPath, IsTheAbsoluteXdgConfigHomeElseTheHomeConfigFolder) {
-    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
-    const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QString home = QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config/kalnor"));
-    const std::pair<const char*, QString> rows[] = {
-        {"/tmp/conf", QStringLiteral("/tmp/conf/kalnor")},
-        {"/tmp/conf/", QStringLiteral("/tmp/conf/kalnor")},
-        {"", home},
-        {"conf", home}, // relative to whatever folder the program starts in
-        {"./conf", home},
-        {"../conf", home},
-        {"~/conf", home}, // no shell expands it
-    };
-    kalnor::platform::QtWindowSystem ws;
-    for (const auto& [value, expected] : rows) {
-        SCOPED_TRACE(value);
-        qputenv("XDG_CONFIG_HOME", value);
-        EXPECT_EQ(ws.UserConfigPath(), expected);
-    }
-    qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(ws.UserConfigPath(), home);
-    if (had)
-        qputenv("XDG_CONFIG_HOME", old);
-}
 
 TEST(TrayIcon, ClicksArriveAsMouseMessagesAtTheRecordsWindow) {
     using namespace kalnor::platform;

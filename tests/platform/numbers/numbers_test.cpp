@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -196,6 +198,32 @@ TEST(FormatGrouped, Table) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatGrouped(c.value), c.text) << c.text;
+}
+
+TEST(Power, Table) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double x, y, power;
+    } cases[] = {
+        {2, 10, 1024}, {2, -1, 0.5}, {-2, 3, -8},    {9, 0.5, 3}, {3, -100, 0x1.6afb1df2eff89p-159},
+        {0, 0, 1},     {0, -1, inf}, {10, 400, inf},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Power(c.x, c.y), c.power) << c.x << "^" << c.y;
+    EXPECT_TRUE(std::isnan(Power(-8, 1.0 / 3)));
+}
+
+// The powers of ten within one unit in the last place of their decimal literals: a C library's
+// pow that is off further shows 10^-201 as 1.00000000000002E-201.
+TEST(Power, PowersOfTenAreTheirLiteralsToTheLastPlace) {
+    for (int k = -307; k <= 308; ++k) {
+        const std::string literal = "1e" + std::to_string(k);
+        const double exact = std::strtod(literal.c_str(), nullptr);
+        const double power = Power(10, k);
+        EXPECT_TRUE(power == exact || power == std::nextafter(exact, 0.0) ||
+                    power == std::nextafter(exact, 2 * exact))
+            << literal << ": " << std::setprecision(17) << power;
+    }
 }
 
 } // namespace

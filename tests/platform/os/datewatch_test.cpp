@@ -4,7 +4,9 @@
 #include "platform/os/datewatch.h"
 #include "platform/os/posix/datewatchposix.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -19,6 +21,8 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
+#include <string>
 
 using kalnor::platform::DateWatch;
 using kalnor::platform::MakeDateWatchParts;
@@ -114,19 +118,112 @@ TEST_F(DateWatchTest, OnlyTheZoneFileCountsInItsFolder) {
     }
 }
 
-// A zone bind-mounted over the zone file changes nothing in its folder; the mount table changes.
-TEST_F(DateWatchTest, AZoneMountedOverTheFileCounts) {
+// Debian's layout: the zone file a link into the zone database (absolute, or relative as
+// timedatectl writes it), whose files the zone's tools and upgrades change in place of the link.
+class ZoneLinkTest : public DateWatchTest {
+public:
+    void SetUp() override {
+        DateWatchTest::SetUp();
+        for (const char* zone : {"Asia/Tokyo", "Europe/Berlin", "Etc/UTC", "Etc/GMT"}) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(zoneinfo(zone)).path()));
+            write(zoneinfo(zone), zone);
+        }
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("etc"))));
+    }
+    QString zoneinfo(const char* zone) const {
+        return dir.filePath(QStringLiteral("zoneinfo/") + QLatin1String(zone));
+    }
+    QString link() const { return dir.filePath(QStringLiteral("etc/localtime")); }
+    // The link made anew, pointing at the zone, as timedatectl or ln -sf do it.
+    void pointLinkAt(const char* zone, bool relative) {
+        const QString target =
+            relative ? QStringLiteral("../zoneinfo/") + QLatin1String(zone) : zoneinfo(zone);
+        const QString fresh = link() + QStringLiteral(".new");
+        ASSERT_EQ(
+            symlink(QFile::encodeName(target).constData(), QFile::encodeName(fresh).constData()),
+            0);
+        ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(),
+                              QFile::encodeName(link()).constData()),
+                  0);
+    }
+    // A file replaced by a rename in its own folder, as a package upgrade does it.
+    static void renameOver(const QString& path, const QByteArray& content) {
+        const QString fresh = path + QStringLiteral(".dpkg-new");
+        write(fresh, content);
+        ASSERT_EQ(
+            std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()),
+            0);
+    }
+};
+
+TEST_F(ZoneLinkTest, WhatTheLinkResolvesToCounts) {
+    const struct {
+        const char* what;
+        std::function<void(ZoneLinkTest&)> change;
+        bool fires;
+    } rows[] = {
+        {"the zone's file written through the link (cp ZONE /etc/localtime)",
+         [](ZoneLinkTest& t) { write(t.link(), "Asia/Tokyo"); }, true},
+        {"the zone's file replaced by a rename in its folder (a tzdata upgrade)",
+         [](ZoneLinkTest& t) { renameOver(t.zoneinfo("Etc/UTC"), "Etc/UTC 2"); }, true},
+        {"the link pointed at another zone",
+         [](ZoneLinkTest& t) { t.pointLinkAt("Europe/Berlin", false); }, true},
+        {"another zone's file replaced",
+         [](ZoneLinkTest& t) { renameOver(t.zoneinfo("Etc/GMT"), "Etc/GMT 2"); }, false},
+        {"another zone's file written",
+         [](ZoneLinkTest& t) { write(t.zoneinfo("Asia/Tokyo"), "Asia/Tokyo 2"); }, false},
+    };
+    for (const bool relative : {false, true}) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(r.what) + (relative ? ", a relative link" : ""));
+            pointLinkAt("Etc/UTC", relative);
+            DateWatch watch(MakeDateWatchParts(link()));
+            QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
+            watch.start();
+            r.change(*this);
+            EXPECT_EQ(fired.wait(r.fires ? 5000 : 500), r.fires);
+        }
+    }
+}
+
+// The link is resolved again after each change: the zone it points at now counts, the one it
+// left no longer does.
+TEST_F(ZoneLinkTest, TheLinkIsResolvedAgainAfterEachChange) {
+    pointLinkAt("Etc/UTC", true);
+    DateWatch watch(MakeDateWatchParts(link()));
+    QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
+    watch.start();
+    pointLinkAt("Asia/Tokyo", true);
+    ASSERT_TRUE(fired.wait(5000));
+    renameOver(zoneinfo("Asia/Tokyo"), "Asia/Tokyo 2");
+    EXPECT_TRUE(fired.wait(5000));
+    write(link(), "Asia/Tokyo 3");
+    EXPECT_TRUE(fired.wait(5000));
+    const int before = fired.count();
+    renameOver(zoneinfo("Etc/UTC"), "Etc/UTC 2");
+    EXPECT_FALSE(fired.wait(500));
+    EXPECT_EQ(fired.count(), before);
+}
+
+// A mount table of this test's own, so that no other program's mounts reach it and its mounts
+// reach no other program's; why not, where it cannot have one.
+std::optional<std::string> ownMountTable() {
     if (geteuid() != 0)
-        GTEST_SKIP() << "mounting needs root";
-    // A mount table of this test's own, so that no other program's mounts reach it and its
-    // mounts reach no other program's.
+        return "mounting needs root";
     if (unshare(CLONE_NEWNS) != 0)
-        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+        return std::string("no mount namespace of its own: ") + std::strerror(errno);
     // Refused where "/" is no mount point, as in a plain chroot: the table cannot be kept apart.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "the mounts cannot be made private (\"/\" is no mount point here, as in a "
-                        "chroot?): "
-                     << std::strerror(errno);
+        return std::string("the mounts cannot be made private (\"/\" is no mount point here, as "
+                           "in a chroot?): ") +
+               std::strerror(errno);
+    return std::nullopt;
+}
+
+// A zone bind-mounted over the zone file changes nothing in its folder; the mount table changes.
+TEST_F(DateWatchTest, AZoneMountedOverTheFileCounts) {
+    if (const auto why = ownMountTable())
+        GTEST_SKIP() << *why;
     const QString other = dir.filePath(QStringLiteral("berlin"));
     QFile f(other);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -146,6 +243,39 @@ TEST_F(DateWatchTest, AZoneMountedOverTheFileCounts) {
     ASSERT_EQ(umount(target.constData()), 0);
     EXPECT_TRUE(fired.wait(5000));
     EXPECT_EQ(afterMount, 1);
+}
+
+// Another folder mounted over the zone's folder (a container's /etc over the host's): the zone is
+// the new folder's from then on, and a rename there counts as one in the folder it covers did.
+TEST_F(ZoneLinkTest, AFolderMountedOverTheZonesFolderIsWatchedInstead) {
+    if (const auto why = ownMountTable())
+        GTEST_SKIP() << *why;
+    pointLinkAt("Etc/UTC", false);
+    const QString otherEtc = dir.filePath(QStringLiteral("etc2"));
+    ASSERT_TRUE(QDir().mkpath(otherEtc));
+    write(otherEtc + QStringLiteral("/localtime"), "Asia/Tokyo");
+    const QByteArray etc = QFile::encodeName(dir.filePath(QStringLiteral("etc")));
+    DateWatch watch(MakeDateWatchParts(link()));
+    QSignalSpy fired(&watch, &DateWatch::DateMayHaveChanged);
+    watch.start();
+    ASSERT_EQ(
+        mount(QFile::encodeName(otherEtc).constData(), etc.constData(), nullptr, MS_BIND, nullptr),
+        0)
+        << std::strerror(errno);
+    ASSERT_TRUE(fired.wait(5000)); // the mount table
+    EXPECT_FALSE(fired.wait(300));
+    renameOver(link(), "Europe/Berlin"); // in the folder now seen at the zone's place
+    EXPECT_TRUE(fired.wait(5000));
+    EXPECT_EQ(fired.count(), 2);
+    // The covered folder's zone no longer counts; the one beyond the mount does.
+    const int before = fired.count();
+    renameOver(zoneinfo("Etc/UTC"), "Etc/UTC 2");
+    EXPECT_FALSE(fired.wait(500));
+    EXPECT_EQ(fired.count(), before);
+    ASSERT_EQ(umount(etc.constData()), 0);
+    EXPECT_TRUE(fired.wait(5000));
+    renameOver(zoneinfo("Etc/UTC"), "Etc/UTC 3"); // the link is seen again
+    EXPECT_TRUE(fired.wait(5000));
 }
 
 TEST_F(DateWatchTest, StoppedItStaysSilent) {

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <poll.h>
@@ -116,10 +117,24 @@ private:
     EnvVar runtimeVar, cacheVar;
 };
 
-// The process id the lock file names, or 0.
+// Gives a file or folder to uid 65534 (root only).
+void giveAway(const QString& path) {
+    ASSERT_EQ(chown(QFile::encodeName(path).constData(), kalnor::testing::kNobody,
+                    kalnor::testing::kNobody),
+              0);
+}
+
+// The process id the lock file names, or 0: also for what is no regular file, never waited on.
 qint64 pidIn(const QString& lockFile) {
-    QFile f(lockFile);
-    return f.open(QIODevice::ReadOnly) ? f.readLine().trimmed().toLongLong() : 0;
+    const int fd =
+        open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st = {};
+    char line[32] = {};
+    const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const ssize_t n = regular ? read(fd, line, sizeof line - 1) : 0;
+    if (fd >= 0)
+        close(fd);
+    return n > 0 ? QByteArray(line, n).trimmed().toLongLong() : 0;
 }
 
 TEST(InstanceLock, FirstClaimWinsTheNextSeesItUntilItGoes) {
@@ -198,38 +213,45 @@ TEST(InstanceLock, ALockNamingNoRunningCopyIsTakenOver) {
 }
 
 // What is not a regular file of this user's is no lock: never opened for reading, never waited
-// on (a pipe with no writer, a link, a folder), and the private folder's lock is used instead. A
-// huge garbage file is a lock like any other: it is locked, not read.
-TEST(InstanceLock, ALockFileThatIsNoRegularFileIsNeverWaitedOn) {
+// on (a pipe with no writer, a link, a folder), and, the folder being this user's alone, replaced
+// by a lock file: what a link pointed at is left as it was. A huge garbage file is a lock like any
+// other: it is locked, not read.
+TEST(InstanceLock, ALockFileThatIsNoRegularFileIsNeverWaitedOnButReplaced) {
     const struct {
         const char* what;
         std::function<void(LockFolders&)> make;
-        bool heldInRuntime;
     } cases[] = {
         {"a pipe",
          [](LockFolders& f) {
              ASSERT_EQ(mkfifo(QFile::encodeName(f.runtimeLock()).constData(), 0600), 0);
-         },
-         false},
+         }},
         {"a link to a file",
          [](LockFolders& f) {
-             f.put(f.dir.filePath("target"), "");
+             f.put(f.dir.filePath("target"), "kept\n");
              ASSERT_TRUE(QFile::link(f.dir.filePath("target"), f.runtimeLock()));
-         },
-         false},
+         }},
         {"a link to a pipe",
          [](LockFolders& f) {
              ASSERT_EQ(mkfifo(QFile::encodeName(f.dir.filePath("fifo")).constData(), 0600), 0);
              ASSERT_TRUE(QFile::link(f.dir.filePath("fifo"), f.runtimeLock()));
-         },
-         false},
-        {"a folder", [](LockFolders& f) { ASSERT_TRUE(QDir().mkpath(f.runtimeLock())); }, false},
+         }},
+        {"a link to nothing",
+         [](LockFolders& f) { ASSERT_TRUE(QFile::link(f.dir.filePath("none"), f.runtimeLock())); }},
+        {"a folder", [](LockFolders& f) { ASSERT_TRUE(QDir().mkpath(f.runtimeLock())); }},
+        {"a folder with a file in it",
+         [](LockFolders& f) { f.put(f.runtimeLock() + QStringLiteral("/inside"), "x"); }},
+        {"a second link to a file of this user's",
+         [](LockFolders& f) {
+             f.put(f.dir.filePath("target"), "kept\n");
+             ASSERT_EQ(link(QFile::encodeName(f.dir.filePath("target")).constData(),
+                            QFile::encodeName(f.runtimeLock()).constData()),
+                       0);
+         }},
         {"1 GB of garbage",
          [](LockFolders& f) {
              f.put(f.runtimeLock(), "garbage");
              ASSERT_TRUE(QFile::resize(f.runtimeLock(), qint64{1} << 30));
-         },
-         true},
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,9 +259,18 @@ TEST(InstanceLock, ALockFileThatIsNoRegularFileIsNeverWaitedOn) {
         c.make(f);
         InstanceLock first;
         EXPECT_EQ(first.claim(), Claim::Held);
-        EXPECT_EQ(first.lockFilePath(), c.heldInRuntime ? f.runtimeLock() : f.privateLock());
+        EXPECT_EQ(first.lockFilePath(), f.runtimeLock());
+        EXPECT_EQ(pidIn(f.runtimeLock()), getpid());
+        const QFileInfo lock(f.runtimeLock());
+        EXPECT_TRUE(lock.isFile() && !lock.isSymLink());
         InstanceLock second;
         EXPECT_EQ(second.claim(), Claim::OtherCopy);
+        // What a link pointed at, or a second link shared, is untouched.
+        if (QFile::exists(f.dir.filePath("target"))) {
+            QFile target(f.dir.filePath("target"));
+            ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+            EXPECT_EQ(target.readAll(), "kept\n");
+        }
     }
 }
 
@@ -299,62 +330,120 @@ TEST(InstanceLock, PrivateFolderIsMadePrivate) {
     EXPECT_TRUE(QDir(g.dir.filePath("elsewhere")).isEmpty());
 }
 
-// A folder or lock file of another user's is no lock of this user's, even where this user may
-// write it (root may write anywhere): its owner could move the file away, so that two copies
-// each lock one, or hold it for ever. Given to uid 65534, which needs root.
-TEST(InstanceLock, WhatIsNotThisUsersIsNoLock) {
+// A folder of another user's is no lock folder of this user's, even where this user may write it
+// (root may write anywhere): its owner could move the file away, so that two copies each lock
+// one, or hold it for ever. Given to uid 65534, which needs root.
+TEST(InstanceLock, AFolderOfAnotherUsersIsNoLockFolder) {
     if (geteuid() != 0)
         GTEST_SKIP() << "giving a folder to another user needs root";
-    const auto giveAway = [](const QString& path) {
-        ASSERT_EQ(chown(QFile::encodeName(path).constData(), kalnor::testing::kNobody,
-                        kalnor::testing::kNobody),
-                  0);
-    };
     const struct {
         const char* what;
-        bool runtime; // whether there is a runtime folder
-        std::function<void(const LockFolders&)> make;
+        bool runtime;   // whether there is a runtime folder
         bool inPrivate; // held in the private folder; else no lock at all
     } cases[] = {
-        {"a runtime folder of another user's", true,
-         [&](const LockFolders& f) { giveAway(f.runtimePath()); }, true},
-        {"a lock file of another user's in the runtime folder", true,
-         [&](const LockFolders& f) {
-             f.put(f.runtimeLock(), "");
-             giveAway(f.runtimeLock());
-         },
-         true},
-        {"a private folder of another user's", false,
-         [&](const LockFolders& f) {
-             ASSERT_TRUE(QDir().mkpath(f.privateFolder()));
-             ASSERT_TRUE(QFile::setPermissions(
-                 f.privateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-             giveAway(f.privateFolder());
-         },
-         false},
-        {"a lock file of another user's in the private folder", false,
-         [&](const LockFolders& f) {
-             f.put(f.privateLock(), "");
-             ASSERT_TRUE(QFile::setPermissions(
-                 f.privateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-             giveAway(f.privateLock());
-         },
-         false},
+        {"a runtime folder of another user's", true, true},
+        {"a private folder of another user's", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         LockFolders f;
         EnvVar runtime("XDG_RUNTIME_DIR", f.runtimeIf(c.runtime));
-        c.make(f);
+        if (c.runtime) {
+            giveAway(f.runtimePath());
+        } else {
+            ASSERT_TRUE(QDir().mkpath(f.privateFolder()));
+            ASSERT_TRUE(QFile::setPermissions(
+                f.privateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            giveAway(f.privateFolder());
+        }
         InstanceLock lock;
         const std::string said =
             StderrOf([&] { EXPECT_EQ(lock.claim(), c.inPrivate ? Claim::Held : Claim::NoLock); });
         EXPECT_EQ(lock.lockFilePath(), c.inPrivate ? f.privateLock() : QString());
         EXPECT_EQ(said, c.inPrivate ? "" : kalnor::platform::kNoLockNotice);
         // Nothing of this user's was put in the other user's folder.
-        EXPECT_EQ(pidIn(f.runtimeLock()), 0);
-        if (!c.inPrivate) {
-            EXPECT_EQ(pidIn(f.privateLock()), 0);
+        EXPECT_FALSE(QFile::exists(c.runtime ? f.runtimeLock() : f.privateLock()));
+    }
+}
+
+// Another user's entry left at the lock's place, in a folder of this user's that others could
+// write once (XDG_CACHE_HOME open to all, a folder made with a loose umask): a link, a pipe, a
+// folder or a file of theirs. The folder is made private, and the entry replaced by this user's
+// lock file before locking: single instance holds, the other user's things are left as they were
+// (moved aside where they cannot go). Given to uid 65534, which needs root.
+TEST(InstanceLock, AnEntryOfAnotherUsersAtTheLocksPlaceIsReplaced) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving files to another user needs root";
+    const auto lgiveAway = [](const QString& path) {
+        ASSERT_EQ(lchown(QFile::encodeName(path).constData(), kalnor::testing::kNobody,
+                         kalnor::testing::kNobody),
+                  0);
+    };
+    const struct {
+        const char* what;
+        bool runtime; // planted in the runtime folder; else in the private one
+        std::function<void(const LockFolders&, const QString& lock)> plant;
+    } cases[] = {
+        {"a link of theirs to a file of theirs", false,
+         [&](const LockFolders& f, const QString& lock) {
+             f.put(f.dir.filePath("theirs"), "theirs\n");
+             giveAway(f.dir.filePath("theirs"));
+             ASSERT_TRUE(QFile::link(f.dir.filePath("theirs"), lock));
+             lgiveAway(lock);
+         }},
+        {"a pipe of theirs", false,
+         [&](const LockFolders&, const QString& lock) {
+             ASSERT_EQ(mkfifo(QFile::encodeName(lock).constData(), 0666), 0);
+             giveAway(lock);
+         }},
+        {"a folder of theirs with a file in it", false,
+         [&](const LockFolders& f, const QString& lock) {
+             f.put(lock + QStringLiteral("/inside"), "theirs\n");
+             giveAway(lock + QStringLiteral("/inside"));
+             giveAway(lock);
+         }},
+        {"a file of theirs", false,
+         [&](const LockFolders& f, const QString& lock) {
+             f.put(lock, "");
+             giveAway(lock);
+         }},
+        {"a file of theirs in the runtime folder", true,
+         [&](const LockFolders& f, const QString& lock) {
+             f.put(lock, "");
+             giveAway(lock);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LockFolders f;
+        EnvVar runtime("XDG_RUNTIME_DIR", f.runtimeIf(c.runtime));
+        const QString lock = c.runtime ? f.runtimeLock() : f.privateLock();
+        if (!c.runtime) {
+            ASSERT_TRUE(QDir().mkpath(f.privateFolder()));
+            ASSERT_TRUE(QFile::setPermissions(f.privateFolder(), QFileDevice::Permissions(0x7777)));
+        }
+        c.plant(f, lock);
+        auto first = std::make_unique<InstanceLock>();
+        const std::string said = StderrOf([&] { EXPECT_EQ(first->claim(), Claim::Held); });
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(first->lockFilePath(), lock);
+        EXPECT_EQ(pidIn(lock), getpid());
+        struct stat st = {};
+        ASSERT_EQ(lstat(QFile::encodeName(lock).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_uid == geteuid());
+        if (!c.runtime) {
+            EXPECT_EQ(modeOf(f.privateFolder()), 0700u);
+        }
+        InstanceLock second;
+        EXPECT_EQ(second.claim(), Claim::OtherCopy);
+        first.reset();
+        InstanceLock third; // and the next start, as any later one
+        EXPECT_EQ(third.claim(), Claim::Held);
+        // What a link of theirs pointed at is theirs still.
+        if (QFile::exists(f.dir.filePath("theirs"))) {
+            QFile theirs(f.dir.filePath("theirs"));
+            ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+            EXPECT_EQ(theirs.readAll(), "theirs\n");
         }
     }
 }
@@ -557,11 +646,14 @@ TEST(InstanceLock, ManyStartsAtOnceRunExactlyOneCopy) {
         bool slowOne;
         // Whether starter i finds no runtime folder.
         std::function<bool(int)> noRuntime;
+        bool folderInPrivate = false; // a folder at the private lock's place, to be replaced
     } variants[] = {
         {"after a lock naming a dead process", 40, false, [](int) { return false; }},
         {"without a runtime folder", 40, false, [](int) { return true; }},
         {"half without a runtime folder", 40, false, [](int i) { return i % 2 == 0; }},
         {"one starter slowed", 15, true, [](int i) { return i % 3 == 0; }},
+        {"after a folder left at the private lock's place", 20, false, [](int) { return true; },
+         true},
     };
     srand(static_cast<unsigned>(getpid()));
     for (const auto& v : variants) {
@@ -570,7 +662,13 @@ TEST(InstanceLock, ManyStartsAtOnceRunExactlyOneCopy) {
         int wrong = 0;
         for (int r = 0; r < v.rounds; ++r) {
             f.put(f.runtimeLock(), deadLock);
-            f.put(f.privateLock(), deadLock);
+            if (v.folderInPrivate) {
+                // Replaced by the first starter that finds it, and by that one only.
+                QFile::remove(f.privateLock());
+                ASSERT_TRUE(QDir().mkpath(f.privateLock() + QStringLiteral("/inside")));
+            } else {
+                f.put(f.privateLock(), deadLock);
+            }
             const auto setup = [&](int i) {
                 if (v.noRuntime(i))
                     qunsetenv("XDG_RUNTIME_DIR");

@@ -1,7 +1,7 @@
-// Which notification areas draw the icon's menu themselves: those Qt hands the icon to as a
-// StatusNotifier host, found through a watcher on the session bus. The bus is a private one,
+// Which notification areas draw the icon's menu themselves: on X11 those Qt hands the icon to as
+// a StatusNotifier host, found through a watcher on the session bus. The bus is a private one,
 // started here.
-#include "platform/os/traywatch.h"
+#include "platform/os/traywatchbackend.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,9 +10,16 @@
 
 #include <gtest/gtest.h>
 
-using kalnor::platform::NotificationAreaDrawsMenus;
+namespace {
+bool NotificationAreaDrawsMenus() {
+    return kalnor::platform::MakeTrayArea()->drawsMenus();
+}
+} // namespace
 
 TEST(NotificationAreaDrawsMenus, OnlyWhileAStatusNotifierWatcherIsOnTheSessionBus) {
+    if (!KALNOR_TRAY_AREA_X11)
+        GTEST_SKIP() << "built without X11 (KALNOR_X11=OFF): the inert notification area is "
+                        "handed the menu wherever";
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     ASSERT_FALSE(daemon.isEmpty()) << "no dbus-daemon (scripts/deps test installs it)";
     QProcess bus;

@@ -1,5 +1,6 @@
 #include "platform/winapi/commoncontrols.h"
 
+#include "platform/os/twodigityear.h"
 #include "platform/winapi/dates.h"
 #include "platform/winapi/datetimepick.h"
 #include "platform/winapi/handletable.h"
@@ -78,6 +79,39 @@ protected:
         return calendar != nullptr && calendar->isVisible() ? calendar : nullptr;
     }
     QString shown() const { return control()->findChild<QLineEdit*>()->text(); }
+
+    // Types keys into the focused widget: \t is Tab, \b Shift+Tab, > Right, < Left, ~
+    // Backspace; any other character is typed as itself.
+    static void typeKeys(const char* keys) {
+        for (const QChar k : QString::fromUtf8(keys)) {
+            QWidget* to = QApplication::focusWidget();
+            if (k == u'\t')
+                QTest::keyClick(to, Qt::Key_Tab);
+            else if (k == u'\b')
+                QTest::keyClick(to, Qt::Key_Backtab, Qt::ShiftModifier);
+            else if (k == u'>')
+                QTest::keyClick(to, Qt::Key_Right);
+            else if (k == u'<')
+                QTest::keyClick(to, Qt::Key_Left);
+            else if (k == u'~')
+                QTest::keyClick(to, Qt::Key_Backspace);
+            else if (k.unicode() < 0x80)
+                QTest::keyClick(to, static_cast<char>(k.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, to, Qt::Key_unknown, QString(k), Qt::NoModifier);
+        }
+    }
+
+    // A picker with the keyboard and its year selected, as the dialog opens.
+    HWND readyToType(DWORD style = kLongCalendar) {
+        const HWND h = create(style);
+        host->show();
+        host->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        EXPECT_EQ(SetFocus(h), h);
+        control()->setSelectedSection(QDateTimeEdit::YearSection);
+        return h;
+    }
 
     SYSTEMTIME get(HWND h) {
         SYSTEMTIME st{};
@@ -466,26 +500,150 @@ TEST_F(CommonControls, TypingFieldsWithOrWithoutTabGivesTheDateTyped) {
     QLineEdit after(host.get()); // what Tab reaches after the picker
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        const HWND h = create(kLongCalendar);
+        const HWND h = readyToType();
         QWidget::setTabOrder(control(), &after);
-        host->show();
-        host->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
-        ASSERT_EQ(SetFocus(h), h);
-        control()->setSelectedSection(QDateTimeEdit::YearSection); // as the dialog opens
-        for (const char* k = c.keys; *k != '\0'; ++k) {
-            if (*k == '\t')
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            else if (*k == '\b')
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-            else
-                QTest::keyClick(QApplication::focusWidget(), *k);
-        }
+        typeKeys(c.keys);
         EXPECT_EQ(after.hasFocus(), c.focusLeft);
         control()->interpretText();
         EXPECT_EQ(get(h), c.expected);
         DestroyWindow(h);
     }
+}
+
+// A date typed as people write it, each row from the year the dialog selects on 2027年1月3日:
+// a two-digit year, the fields parted by / - . blanks 年 月 or Right, an era year, full-width
+// forms, and what the picker cannot show, which leaves its field as it was and takes nothing of
+// what is typed after it into another field. A field typed is written as the untouched ones are,
+// at once and after the Enter each row ends with. In the keys, \t is Tab, > Right, < Left, ~
+// Backspace.
+TEST_F(CommonControls, ADateTypedAsPeopleWriteItIsTheDateShown) {
+    clock = [] { return DateTime{2027, 1, 3, 18, 30, 5}; };
+    const struct {
+        const char* keys;
+        WORD year, month, day;
+        const char* shown;
+    } cases[] = {
+        // one or two year digits: a year of the two-digit window
+        {"26\t4\t1", 2026, 4, 1, "2026年4月1日"},
+        {"4\t4\t1", 2004, 4, 1, "2004年4月1日"},
+        {"26/4/1", 2026, 4, 1, "2026年4月1日"},
+        // a year the picker cannot show: the field as it was, nothing spilt into the others
+        {"00010101", 2027, 1, 3, "2027年1月3日"},
+        {"1600/4/1", 2027, 4, 1, "2027年4月1日"}, // the fields left on purpose take theirs
+        {"123\t4\t5", 2027, 4, 5, "2027年4月5日"},
+        {"0001~2026", 2026, 1, 3, "2026年1月3日"}, // Backspace types it again
+        {"2027\t135", 2027, 1, 3, "2027年1月3日"},
+        {"2027\t13\t5", 2027, 1, 5, "2027年1月5日"},
+        {"2027/2/29", 2027, 2, 3, "2027年2月3日"},
+        {"2024/2/29", 2024, 2, 29, "2024年2月29日"},
+        // the fields parted as people part them
+        {"2026/1/7", 2026, 1, 7, "2026年1月7日"},
+        {"2026-1-7", 2026, 1, 7, "2026年1月7日"},
+        {"2026.1.7", 2026, 1, 7, "2026年1月7日"},
+        {"2026 1 7", 2026, 1, 7, "2026年1月7日"},
+        {"2026>1>7", 2026, 1, 7, "2026年1月7日"},
+        {"2026年1月7日", 2026, 1, 7, "2026年1月7日"},
+        {"２０２６／１／７", 2026, 1, 7, "2026年1月7日"},
+        {"2026　1　7", 2026, 1, 7, "2026年1月7日"},
+        {"2026/01/07", 2026, 1, 7, "2026年1月7日"}, // filled fields move on, once
+        {"2026/12/24", 2026, 12, 24, "2026年12月24日"},
+        {"2026\t1>7", 2026, 1, 7, "2026年1月7日"},
+        {"2026>>7<2", 2026, 2, 7, "2026年2月7日"}, // Left goes back a field
+        // typed fields in the picker's own form
+        {"2027\t03\t31", 2027, 3, 31, "2027年3月31日"},
+        {"2027\t03\t05", 2027, 3, 5, "2027年3月5日"},
+        {"2027/3/31<4", 2027, 4, 30, "2027年4月30日"}, // no 4月31日
+        // era years
+        {"R6/1/7", 2024, 1, 7, "2024年1月7日"},
+        {"r6/1/7", 2024, 1, 7, "2024年1月7日"},
+        {"Ｒ６／１／７", 2024, 1, 7, "2024年1月7日"},
+        {"R1\t5\t1", 2019, 5, 1, "2019年5月1日"},
+        {"H31\t4\t30", 2019, 4, 30, "2019年4月30日"},
+        {"S64\t1\t7", 1989, 1, 7, "1989年1月7日"},
+        {"T15/12/24", 1926, 12, 24, "1926年12月24日"},
+        {"M45/7/29", 1912, 7, 29, "1912年7月29日"},
+        {"令和6\t1\t7", 2024, 1, 7, "2024年1月7日"},
+        {"令6\t1\t7", 2024, 1, 7, "2024年1月7日"},
+        {"平成元年1月8日", 1989, 1, 8, "1989年1月8日"},
+        {"昭和64年1月7日", 1989, 1, 7, "1989年1月7日"},
+        {"H4/1/7", 1992, 1, 7, "1992年1月7日"}, // no H4x: on at once
+        {"200R6", 2024, 1, 3, "R6年1月3日"},    // an era starts the year afresh
+        {"R6", 2024, 1, 3, "R6年1月3日"},       // the date follows an era year at once
+        // an era year past the era's end, or none, is refused like any other
+        {"H32", 2027, 1, 3, "2027年1月3日"},
+        {"H321", 2027, 1, 3, "2027年1月3日"},
+        {"H32/1/7", 2027, 1, 7, "2027年1月7日"},
+        {"S65", 2027, 1, 3, "2027年1月3日"},
+        {"T16", 2027, 1, 3, "2027年1月3日"},
+        {"M46", 2027, 1, 3, "2027年1月3日"},
+        {"R0/1/7", 2027, 1, 7, "2027年1月7日"},
+        {"R/1/7", 2027, 1, 7, "2027年1月7日"},
+        {"X6/1/7", 2006, 1, 7, "2006年1月7日"}, // not an era letter: dropped
+        {"元6/1/7", 2006, 1, 7, "2006年1月7日"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const HWND h = readyToType();
+        typeKeys(c.keys);
+        EXPECT_EQ(shown(), QString::fromUtf8(c.shown));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(get(h), ST(c.year, c.month, c.day, 18, 30, 5,
+                             static_cast<WORD>(QDate(c.year, c.month, c.day).dayOfWeek() % 7)));
+        EXPECT_EQ(shown(), QStringLiteral("%1年%2月%3日").arg(c.year).arg(c.month).arg(c.day));
+        DestroyWindow(h);
+    }
+}
+
+// The two-digit window ends with the system's year (2049 unless Windows is told otherwise).
+TEST_F(CommonControls, TwoDigitYearsLieInTheSystemsWindow) {
+    const int last = TwoDigitYearMax();
+    const struct {
+        int yy, year;
+    } cases[] = {{last % 100, last}, {(last + 1) % 100, last - 99}, {0, last - last % 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yy);
+        const HWND h = readyToType();
+        typeKeys(QStringLiteral("%1").arg(c.yy, 2, 10, QLatin1Char('0')).toUtf8().constData());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(get(h).wYear, c.year);
+        DestroyWindow(h);
+    }
+}
+
+// While a field is typed it shows what was typed; the date follows at once only where the
+// characters already mean what they will.
+TEST_F(CommonControls, AFieldShowsWhatIsTypedUntilItIsDone) {
+    const struct {
+        const char* keys;
+        const char* shown;
+        WORD year, month;
+    } cases[] = {
+        {"26", "26年12月20日", 2026, 12}, // 2026 only once it is left
+        {"2", "2年12月20日", 2026, 12},
+        {"R6", "R6年12月20日", 2024, 12}, // an era year holds already
+        {"令和", "令和年12月20日", 2026, 12},
+        {"平成元", "1989年12月20日", 1989, 12}, // 元 ends the era year
+        {"~", "年12月20日", 2026, 12},
+        {"2027\t1", "2027年1月20日", 2027, 1}, // a month at once
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const HWND h = readyToType();
+        typeKeys(c.keys);
+        EXPECT_EQ(shown(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(get(h).wYear, c.year);
+        EXPECT_EQ(get(h).wMonth, c.month);
+        DestroyWindow(h);
+    }
+}
+
+// The short date takes the same typing and writes its own form, with leading zeros.
+TEST_F(CommonControls, TheShortDateIsTypedTheSameWay) {
+    const HWND h = readyToType(kShortCalendar);
+    typeKeys("26/4/1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(get(h), ST(2026, 4, 1, 18, 30, 5, 3));
+    EXPECT_EQ(shown(), "2026/04/01");
 }
 
 } // namespace

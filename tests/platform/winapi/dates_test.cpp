@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <ostream>
 
 using kalnor::platform::DateTime;
@@ -124,6 +125,27 @@ TEST(DateFromText, RejectsWhatIsNoDate) {
     for (const char* text : {"", "0/0/0 0:0:0", "2023/2/29 0:0:0", "2026/13/1", "2026/12/20 24:0:0",
                              "2026/12/20 12:60:0", "2026-12-20", "2026/12/20 1:2", "abc"})
         EXPECT_FALSE(kalnor::platform::DateFromText(QString::fromUtf8(text)).has_value()) << text;
+}
+
+// From ICU's calendar: each era's name, letter, first and last year (0 for the one running).
+TEST(JapaneseEras, FromMeijiOnEachWithItsYears) {
+    const struct {
+        const char* name;
+        const char* letter;
+        int first, last;
+    } expected[] = {{"明治", "M", 1868, 1912},
+                    {"大正", "T", 1912, 1926},
+                    {"昭和", "S", 1926, 1989},
+                    {"平成", "H", 1989, 2019},
+                    {"令和", "R", 2019, 0}};
+    const auto& eras = kalnor::platform::JapaneseEras();
+    ASSERT_EQ(eras.size(), std::size(expected));
+    for (std::size_t i = 0; i < eras.size(); ++i) {
+        EXPECT_EQ(eras[i].name, QString::fromUtf8(expected[i].name)) << i;
+        EXPECT_EQ(eras[i].letter, QString::fromUtf8(expected[i].letter)) << i;
+        EXPECT_EQ(eras[i].firstYear, expected[i].first) << i;
+        EXPECT_EQ(eras[i].lastYear, expected[i].last) << i;
+    }
 }
 
 TEST(SystemClock, ReturnsAValidDateTime) {

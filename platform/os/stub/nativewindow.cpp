@@ -1,0 +1,15 @@
+// Nothing the system tells or does beyond Qt (the stub, and POSIX with X11, where Qt reads the
+// window manager's frame itself and speaks to screen readers through AT-SPI).
+#include "platform/os/nativewindow.h"
+
+namespace kalnor::platform {
+
+std::optional<QMargins> DrawnFrameMargins(quintptr) {
+    return std::nullopt;
+}
+
+bool RaiseNotification(quintptr, const QString&, Notice) {
+    return false;
+}
+
+} // namespace kalnor::platform
