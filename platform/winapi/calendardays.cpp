@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QTableView>
+#include <QTimer>
 
 namespace kalnor::platform {
 
@@ -177,34 +178,38 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     return calendar != nullptr ? new DayListInterface(days, calendar) : nullptr;
 }
 
-// Tells the chosen day as the focus, once the table has it (queued: a list told of its focus
-// after the day would be read by its size alone).
-void tellChosenDay(QAbstractItemView* days) {
-    QMetaObject::invokeMethod(
-        days,
-        [days] {
-            const QModelIndex current = days->currentIndex();
-            if (!QAccessible::isActive() || !days->hasFocus() || !current.isValid())
-                return;
-            QAccessibleEvent focus(days, QAccessible::Focus);
-            focus.setChild(slotOf(shapeOf(days), current));
-            QAccessible::updateAccessibility(&focus);
-        },
-        Qt::QueuedConnection);
-}
-
 // The table takes the focus as the calendar opens, and Orca reads a list that takes the focus by
-// its size alone: the chosen day is told after it.
+// its size alone: the chosen day is told as the focus after it (at the next turn of the event loop,
+// once the table's own focus has been told).
 class OpeningDay : public QObject {
 public:
-    explicit OpeningDay(QAbstractItemView* days) : QObject(days) { days->installEventFilter(this); }
+    explicit OpeningDay(QAbstractItemView* days) : QObject(days), days_(days) {
+        later_.setSingleShot(true);
+        later_.setInterval(0);
+        connect(&later_, &QTimer::timeout, this, &OpeningDay::tellChosenDay);
+        days->installEventFilter(this);
+    }
+    void tellSoon() { later_.start(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn)
-            tellChosenDay(static_cast<QAbstractItemView*>(watched));
+            tellSoon();
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    void tellChosenDay() {
+        const QModelIndex current = days_->currentIndex();
+        if (!QAccessible::isActive() || !days_->hasFocus() || !current.isValid())
+            return;
+        QAccessibleEvent focus(days_, QAccessible::Focus);
+        focus.setChild(slotOf(shapeOf(days_), current));
+        QAccessible::updateAccessibility(&focus);
+    }
+
+    QAbstractItemView* days_;
+    QTimer later_;
 };
 
 } // namespace
@@ -218,9 +223,8 @@ void ExposeDaysAsList(QCalendarWidget* calendar) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(days);
     if (iface != nullptr && dynamic_cast<DayListInterface*>(iface) == nullptr)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
-    new OpeningDay(days);
     // The calendar is made as it first opens: the table may have the focus already.
-    tellChosenDay(days);
+    (new OpeningDay(days))->tellSoon();
 }
 
 } // namespace kalnor::platform
