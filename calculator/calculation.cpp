@@ -13,6 +13,7 @@
 #include "platform/winapi/keyevents.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,7 @@ void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
         if (Combo1->count() > 0)
             Combo1->view()->setCurrentIndex(
                 Combo1->model()->index(0, Combo1->modelColumn(), Combo1->rootModelIndex()));
+        platform::FocusCurrentItem(Combo1->view());
         return;
     }
     if (Shift != platform::kCtrl)
@@ -76,7 +78,7 @@ void Form1::Text1_KeyPress(short& KeyAscii) {
         NumTextBox1->setText(kEngineZero);
     NumTextBox1->setFlgErr(QString::fromLatin1(kFlagNonErr));
     setResultText(QString::fromStdString(NumTextBox1->Value().toText()));
-    Text1->setFocus();
+    focusExpression();
 
     if (mnu24->isChecked()) {
         Label1->setText(QStringLiteral("Num Lock ON"));
@@ -94,6 +96,13 @@ void Form1::Text1_KeyPress(short& KeyAscii) {
     } else {
         KeyAscii = 0;
     }
+}
+
+void Form1::focusExpression() {
+    // The menu Ctrl+M opens has the keys, and for screen readers the focus, while the chord's
+    // carriage return calculates: the box takes the focus back only once no pop-up shows.
+    if (QApplication::activePopupWidget() == nullptr)
+        Text1->setFocus();
 }
 
 void Form1::Text1_Change() {
@@ -131,7 +140,7 @@ void Form1::Calculate() {
     const Check check = CheckExpression(expression);
     if (check != Check::Passed) {
         if (check == Check::FailedFocusText1)
-            Text1->setFocus();
+            focusExpression();
         setResultText(kErrorDisplay);
         NumTextBox1->setText(kEngineZero);
         announceResult(this, *NumTextBox1, Text2->text());
@@ -142,7 +151,7 @@ void Form1::Calculate() {
     setResultColour(palette().color(QPalette::Text));
     const double v = NumTextBox1->Value().toNumber();
     setResultText(ResultText(v, mnu25->isChecked()));
-    Text1->setFocus();
+    focusExpression();
     announceResult(this, *NumTextBox1, Text2->text());
 }
 

@@ -55,6 +55,12 @@ const QString kHintClear = QStringLiteral("オールクリア【ESC】");
 const QString kHintCalc = QStringLiteral("計算【CR】");
 const QString kHistory = QStringLiteral("履歴");
 const QString kMenuCopy = QStringLiteral("コピー(&C)");
+// Where a window can neither place itself nor stay in front (Wayland), on 常に前面に表示.
+const QString kNoInFront = QStringLiteral(
+    "Wayland では働きません（ウィンドウを前面に保てず、保存した位置にも置けません）");
+// An option's new state, as screen readers hear it after the option's name.
+const QString kStateOn = QStringLiteral(" オン");
+const QString kStateOff = QStringLiteral(" オフ");
 
 QFont sized(const QString& family, double points) {
     QFont f(family);
@@ -212,6 +218,9 @@ void Form1::buildResultBox() {
     Text2->setAcceptDrops(false);
     Text2->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Text2, &QWidget::customContextMenuRequested, this, &Form1::showResultMenu);
+    // Tab, Shift+Tab and a click that would give it the focus give it to the expression box
+    // instead, so that a screen reader hears the box that really has it.
+    Text2->setFocusProxy(Text1);
     connect(new ReadingOnly(Text2), &ReadingOnly::focusArrived, this, &Form1::Text2_GotFocus);
 }
 
@@ -271,8 +280,22 @@ void Form1::buildMenu() {
     mnu24 = new QAction(QStringLiteral("擬似NumLockをＯＮ"), this);
     mnu25 = new QAction(QStringLiteral("３桁ごとに区切る"), this);
     mnu3 = new QAction(QStringLiteral("ヘルプ(&H)"), this);
-    for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25})
+    for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25}) {
         option->setCheckable(true);
+        // The menu closes at once: the new state is said before what the option does.
+        connect(option, &QAction::triggered, this, [this, option](bool checked) {
+            platform::Announce(this, option->text() + (checked ? kStateOn : kStateOff),
+                               platform::Notice::News);
+        });
+    }
+
+    // A Wayland window can neither place itself nor stay in front: the option says so rather
+    // than show a check mark that does nothing (its saved state is kept).
+    if (!ws_.ReportsWindowPosition()) {
+        mnu23->setEnabled(false);
+        mnu23->setToolTip(kNoInFront);
+        mnu23->setStatusTip(kNoInFront);
+    }
 
     connect(mnu11, &QAction::triggered, this, &Form1::mnu11_Click);
     connect(mnu12, &QAction::triggered, this, &Form1::mnu12_Click);
@@ -298,6 +321,8 @@ QMenu* Form1::PopupMenu() {
     mnu1->addActions({mnu11, mnu12});
     mnu2 = mnuPopup1->addMenu(QStringLiteral("オプション(&O)"));
     mnu2->addActions({mnu23, mnu21, mnu22, mnu24, mnu25});
+    platform::ExposeAsOptionsMenu(mnu2); // each option with its state
+    mnu2->setToolTipsVisible(!mnu23->isEnabled());
     mnuPopup1->addAction(mnu3);
     return mnuPopup1;
 }

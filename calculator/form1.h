@@ -178,6 +178,7 @@ private:
     IniSettings currentSettings() const;
     void settingsChanged(); // an option or the position: handed to the saver
     void setResultColour(const QColor& c);
+    void focusExpression(); // the keyboard back to the expression box, unless a pop-up has it
     // Writes the result box only when its text changes, so a screen reader hears each new
     // result once.
     void setResultText(const QString& text);

@@ -1,6 +1,7 @@
 #pragma once
 // The history list behind Combo1: every expression calculated, newest first, at a cost per entry
-// that does not grow with the list (a combo box's own model moves every row on each insert).
+// that does not grow with the list (a combo box's own model moves every row on each insert). A
+// blank entry is read to screen readers as 空欄.
 #include <QAbstractListModel>
 #include <QString>
 

@@ -2,6 +2,7 @@
 #include "calculator/form1.h"
 #include "kalnor/buildinfo.h"
 #include "platform/desktop/fonts.h"
+#include "platform/desktop/platformstart.h"
 #include "platform/desktop/qtwindowsystem.h"
 #include "platform/desktop/translations.h"
 #include "platform/os/endsignals.h"
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -41,7 +43,10 @@ int main(int argc, char** argv) {
     // First, before anything can wait: the descriptors, the end signals, the session bus.
     kalnor::platform::PrepareProcess();
     kalnor::platform::QuietRuntimeFolderNotices();
+    // A platform plug-in that cannot start ends the program with one line in Japanese.
+    auto platformStart = std::make_unique<kalnor::platform::PlatformStart>();
     Application app(argc, argv);
+    platformStart.reset();
     // SIGTERM, SIGHUP and SIGINT, caught since the start, arrive from here on. Until the window
     // has loaded they end the program as they would uncaught: nothing is unsaved yet, and a
     // second copy's notice goes with them.

@@ -47,6 +47,9 @@ if(DPKG_QUERY)
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "${_svg_package} (>= 6.4), qt6-qpa-plugins, qt6-translations-l10n, fonts-ipafont-gothic, fonts-ipafont-mincho")
+# Qt's Wayland plug-in: on a Wayland session without XWayland (or with QT_QPA_PLATFORM=wayland)
+# kalnor cannot start without it; an X11 desktop needs none.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 # After the files are staged: strip what Debian strips (the compiler's notes too) and add the
 # package's lintian overrides.

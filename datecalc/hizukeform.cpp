@@ -73,7 +73,7 @@ HizukeForm::HizukeForm(platform::Clock clock, QWidget* parent)
     pal.setColor(QPalette::Window, kLabel3Back);
     Label3->setPalette(pal);
 
-    // The pickers are named after their hosts.
+    // The pickers are named after their hosts (which then lose the name, see Form_Load).
     picDate->setAccessibleName(kFirstDateName);
     picDate2->setAccessibleName(kSecondDateName);
     // The hosts hand the focus to their pickers; see Form_Load.
@@ -98,10 +98,13 @@ void HizukeForm::Form_Load() {
     picker2.Create();
     // Focus given to a host goes straight to its picker, which is itself in the Tab order: a
     // host that took the focus first would be what screen readers present, not the picker.
+    // A host keeping the name would be read as a frame of its own around its picker, the name
+    // said twice.
     for (QFrame* host : {picDate, picDate2}) {
         host->setFocusPolicy(Qt::NoFocus);
         if (auto* control = host->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             host->setFocusProxy(control);
+        host->setAccessibleName(QString());
     }
     UpdateLabels();
 

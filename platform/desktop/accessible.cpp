@@ -1,10 +1,20 @@
 #include "platform/desktop/accessible.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QVariant>
 #include <QWidget>
 
@@ -17,12 +27,49 @@ namespace {
 
 // Which interface a widget gets; kept on the widget, read by the factory.
 const char* const kExposedAs = "kalnorExposedAs";
-enum class Exposed { Frame = 1, NamedList = 2, TextBox = 3, Notification = 4 };
+enum class Exposed {
+    Frame = 1,
+    NamedList = 2,
+    TextBox = 3,
+    Notification = 4,
+    CheckItem = 5,
+    OptionsMenu = 6,
+    Document = 7
+};
 const QString kAnnouncer = QStringLiteral("kalnorAnnouncer");
 
+// Only the children that show are offered: a hidden control (a receiver of messages, a cell
+// that only evaluates) is nothing a reader can reach.
 class FrameInterface : public QAccessibleWidget {
 public:
     explicit FrameInterface(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+
+    int childCount() const override { return static_cast<int>(shown().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAccessibleInterface*> children = shown();
+        return index >= 0 && index < children.size() ? children.at(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        return static_cast<int>(shown().indexOf(c));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (QAccessibleInterface* c : shown())
+            if (c->rect().contains(x, y))
+                return c;
+        return nullptr;
+    }
+
+private:
+    QList<QAccessibleInterface*> shown() const {
+        QList<QAccessibleInterface*> children;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+            QAccessibleInterface* c = QAccessibleWidget::child(i);
+            const auto* w = c != nullptr ? qobject_cast<const QWidget*>(c->object()) : nullptr;
+            if (c != nullptr && (w == nullptr || !w->isHidden()))
+                children << c;
+        }
+        return children;
+    }
 };
 
 class NotificationInterface : public QAccessibleWidget {
@@ -120,6 +167,68 @@ private:
     int n_;
 };
 
+QString spanOf(const QString& t, std::pair<int, int> span, int* startOffset, int* endOffset) {
+    *startOffset = span.first;
+    *endOffset = span.second;
+    return t.mid(span.first, span.second - span.first);
+}
+QString emptyAt(int at, int* startOffset, int* endOffset) {
+    *startOffset = *endOffset = at;
+    return {};
+}
+QString noItem(int* startOffset, int* endOffset) {
+    *startOffset = *endOffset = -1;
+    return {};
+}
+
+// The three text queries over a text whose items Items::at gives (for 0 <= offset < size()),
+// the offset already resolved (-1 the end, -2 the caret). Each looks only at the items around
+// the offset.
+template <typename Items>
+QString itemAt(const QString& t, const Items& items, int offset, QAccessible::TextBoundaryType type,
+               int* startOffset, int* endOffset) {
+    if (offset < 0 || offset > items.size())
+        return noItem(startOffset, endOffset);
+    if (items.size() == 0 || (offset == items.size() && type == QAccessible::CharBoundary))
+        return emptyAt(offset, startOffset, endOffset);
+    // At the end, the word (sentence, line) that ends there.
+    return spanOf(t, items.at(std::min(offset, items.size() - 1), type), startOffset, endOffset);
+}
+template <typename Items>
+QString itemBefore(const QString& t, const Items& items, int offset,
+                   QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) {
+    if (offset < 0 || offset > items.size())
+        return noItem(startOffset, endOffset);
+    // The item before the one at offset; for characters, the one before the offset.
+    const int atStart = type == QAccessible::CharBoundary || items.size() == 0
+                            ? offset
+                            : items.at(std::min(offset, items.size() - 1), type).first;
+    if (atStart == 0)
+        return emptyAt(0, startOffset, endOffset);
+    return spanOf(t, items.at(atStart - 1, type), startOffset, endOffset);
+}
+template <typename Items>
+QString itemAfter(const QString& t, const Items& items, int offset,
+                  QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) {
+    if (offset < 0 || offset > items.size())
+        return noItem(startOffset, endOffset);
+    if (offset == items.size())
+        return emptyAt(offset, startOffset, endOffset);
+    const int next = items.at(offset, type).second;
+    if (next == items.size())
+        return emptyAt(next, startOffset, endOffset);
+    return spanOf(t, items.at(next, type), startOffset, endOffset);
+}
+
+// An offset as the queries take it: -1 stands for the end of the text and -2 for the caret.
+int resolved(int offset, int n, int caret) {
+    if (offset == -1)
+        return n;
+    if (offset == -2)
+        return std::min(caret, n);
+    return offset;
+}
+
 // The caret's rectangle, which QLineEdit keeps to itself and its subclasses.
 struct CaretOf : QLineEdit {
     static QRect rect(const QLineEdit* e) { return (e->*(&CaretOf::cursorRect))(); }
@@ -149,6 +258,8 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
+        // A box that hands its focus to another (its focus proxy) never has it itself.
+        s.focused = QApplication::focusWidget() == edit();
         if (edit()->isReadOnly())
             s.readOnly = true;
         else
@@ -182,42 +293,22 @@ public:
                          int* endOffset) const override {
         const QString t = shown();
         const TextItems items(t);
-        offset = resolved(offset, items.size());
-        if (offset < 0 || offset > items.size())
-            return none(startOffset, endOffset);
-        if (items.size() == 0 || (offset == items.size() && type == QAccessible::CharBoundary))
-            return empty(offset, startOffset, endOffset);
-        // At the end, the word (sentence, line) that ends there.
-        return item(t, items.at(std::min(offset, items.size() - 1), type), startOffset, endOffset);
+        return itemAt(t, items, resolved(offset, items.size(), cursorPosition()), type, startOffset,
+                      endOffset);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                              int* endOffset) const override {
         const QString t = shown();
         const TextItems items(t);
-        offset = resolved(offset, items.size());
-        if (offset < 0 || offset > items.size())
-            return none(startOffset, endOffset);
-        // The item before the one at offset; for characters, the one before the offset.
-        const int atStart = type == QAccessible::CharBoundary || items.size() == 0
-                                ? offset
-                                : items.at(std::min(offset, items.size() - 1), type).first;
-        if (atStart == 0)
-            return empty(0, startOffset, endOffset);
-        return item(t, items.at(atStart - 1, type), startOffset, endOffset);
+        return itemBefore(t, items, resolved(offset, items.size(), cursorPosition()), type,
+                          startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                             int* endOffset) const override {
         const QString t = shown();
         const TextItems items(t);
-        offset = resolved(offset, items.size());
-        if (offset < 0 || offset > items.size())
-            return none(startOffset, endOffset);
-        if (offset == items.size())
-            return empty(offset, startOffset, endOffset);
-        const int next = items.at(offset, type).second;
-        if (next == items.size())
-            return empty(next, startOffset, endOffset);
-        return item(t, items.at(next, type), startOffset, endOffset);
+        return itemAfter(t, items, resolved(offset, items.size(), cursorPosition()), type,
+                         startOffset, endOffset);
     }
 
     int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
@@ -241,7 +332,7 @@ public:
     }
     QString attributes(int offset, int* startOffset, int* endOffset) const override {
         const int n = characterCount();
-        offset = resolved(offset, n);
+        offset = resolved(offset, n, cursorPosition());
         if (offset < 0 || offset > n) {
             *startOffset = *endOffset = -1;
         } else {
@@ -287,35 +378,451 @@ private:
     QString shown() const {
         return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : QString();
     }
-    int resolved(int offset, int n) const {
-        if (offset == -1)
-            return n;
-        if (offset == -2)
-            return std::min(cursorPosition(), n);
-        return offset;
+};
+
+// Where the text items of a rich text document begin and end, over its plain text (where each
+// paragraph's end and each table's edges are a line end, at the same offsets as the document's own
+// positions): characters, words and sentences as the text's boundaries give them, a line as the
+// layout wraps it (with its line end), a paragraph as a block.
+class DocumentItems {
+public:
+    DocumentItems(const QTextDocument* doc, const QString& text)
+        : doc_(doc), t_(text), n_(static_cast<int>(text.size())) {}
+
+    int size() const { return n_; }
+
+    std::pair<int, int> at(int offset, QAccessible::TextBoundaryType type) const {
+        switch (type) {
+        case QAccessible::CharBoundary:
+            return bounded(QTextBoundaryFinder::Grapheme, offset);
+        case QAccessible::WordBoundary:
+            return bounded(QTextBoundaryFinder::Word, offset);
+        case QAccessible::SentenceBoundary:
+            return bounded(QTextBoundaryFinder::Sentence, offset);
+        case QAccessible::ParagraphBoundary:
+            return block(offset);
+        case QAccessible::LineBoundary:
+            return line(offset);
+        default:
+            return {0, n_};
+        }
     }
-    static QString item(const QString& t, std::pair<int, int> span, int* startOffset,
-                        int* endOffset) {
-        *startOffset = span.first;
-        *endOffset = span.second;
-        return t.mid(span.first, span.second - span.first);
+
+private:
+    std::pair<int, int> clipped(int start, int end, int offset) const {
+        start = std::clamp(start, 0, offset);
+        end = std::clamp(end, offset + 1, n_);
+        return {start, end};
     }
-    static QString empty(int at, int* startOffset, int* endOffset) {
-        *startOffset = *endOffset = at;
+    std::pair<int, int> bounded(QTextBoundaryFinder::BoundaryType kind, int offset) const {
+        QTextBoundaryFinder finder(kind, t_);
+        finder.setPosition(offset + 1);
+        const int start = finder.toPreviousBoundary();
+        finder.setPosition(offset);
+        const int end = finder.toNextBoundary();
+        return clipped(start < 0 ? 0 : start, end < 0 ? n_ : end, offset);
+    }
+    std::pair<int, int> block(int offset) const {
+        const QTextBlock b = doc_->findBlock(offset);
+        if (!b.isValid())
+            return clipped(offset, offset + 1, offset);
+        return clipped(b.position(), b.position() + b.length(), offset);
+    }
+    std::pair<int, int> line(int offset) const {
+        const QTextBlock b = doc_->findBlock(offset);
+        const QTextLayout* layout = b.isValid() ? b.layout() : nullptr;
+        if (layout == nullptr || layout->lineCount() == 0)
+            return block(offset);
+        const QTextLine l = layout->lineForTextPosition(offset - b.position());
+        if (!l.isValid())
+            return block(offset);
+        const int start = b.position() + l.textStart();
+        const bool last = l.lineNumber() == layout->lineCount() - 1;
+        const int end = last ? b.position() + b.length() : start + l.textLength();
+        return clipped(start, end, offset);
+    }
+
+    const QTextDocument* doc_;
+    const QString& t_;
+    int n_;
+};
+
+// A text view's document (the help page) as a screen reader reads it: a read-only document, read
+// line by line at its caret, whose text has its paragraphs' and tables' edges as line ends. Qt's
+// own interface gives a text browser as a label, and its text with the document's own marks at
+// the tables' cells (U+FDD0, U+FDD1) and paragraph ends (U+2029).
+class DocumentInterface : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit DocumentInterface(QTextEdit* view) : QAccessibleWidget(view, QAccessible::Document) {}
+    using QAccessibleWidget::text;
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = view()->isReadOnly();
+        s.editable = !view()->isReadOnly();
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(int startOffset, int endOffset) const override {
+        const QString t = plain();
+        if (endOffset < 0 || endOffset > t.size())
+            endOffset = static_cast<int>(t.size());
+        if (startOffset < 0 || startOffset > endOffset)
+            return {};
+        return t.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(plain().size()); }
+    int cursorPosition() const override { return view()->textCursor().position(); }
+    void setCursorPosition(int position) override {
+        QTextCursor c = view()->textCursor();
+        c.setPosition(std::clamp(position, 0, characterCount()));
+        view()->setTextCursor(c);
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override {
+        const QString t = plain();
+        const DocumentItems items(view()->document(), t);
+        return itemAt(t, items, resolved(offset, items.size(), cursorPosition()), type, startOffset,
+                      endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override {
+        const QString t = plain();
+        const DocumentItems items(view()->document(), t);
+        return itemBefore(t, items, resolved(offset, items.size(), cursorPosition()), type,
+                          startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override {
+        const QString t = plain();
+        const DocumentItems items(view()->document(), t);
+        return itemAfter(t, items, resolved(offset, items.size(), cursorPosition()), type,
+                         startOffset, endOffset);
+    }
+
+    int selectionCount() const override { return view()->textCursor().hasSelection() ? 1 : 0; }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        const QTextCursor c = view()->textCursor();
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !c.hasSelection())
+            return;
+        *startOffset = c.selectionStart();
+        *endOffset = c.selectionEnd();
+    }
+    void addSelection(int startOffset, int endOffset) override {
+        setSelection(0, startOffset, endOffset);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        const int n = characterCount();
+        if (selectionIndex != 0 || startOffset < 0 || endOffset < startOffset || endOffset > n)
+            return;
+        QTextCursor c = view()->textCursor();
+        c.setPosition(startOffset);
+        c.setPosition(endOffset, QTextCursor::KeepAnchor);
+        view()->setTextCursor(c);
+    }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex != 0)
+            return;
+        QTextCursor c = view()->textCursor();
+        c.clearSelection();
+        view()->setTextCursor(c);
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        const int n = characterCount();
+        offset = resolved(offset, n, cursorPosition());
+        if (offset < 0 || offset > n) {
+            *startOffset = *endOffset = -1;
+        } else {
+            *startOffset = 0;
+            *endOffset = n;
+        }
         return {};
     }
-    static QString none(int* startOffset, int* endOffset) {
-        *startOffset = *endOffset = -1;
-        return {};
+    QRect characterRect(int offset) const override {
+        if (offset < 0 || offset > characterCount())
+            return {};
+        QTextCursor c(view()->document());
+        c.setPosition(offset);
+        const QRect r = view()->cursorRect(c);
+        return {view()->viewport()->mapToGlobal(r.topLeft()), r.size()};
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return view()->cursorForPosition(view()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int startIndex, int /*endIndex*/) override {
+        setCursorPosition(startIndex);
+        view()->ensureCursorVisible();
+    }
+
+private:
+    QTextEdit* view() const { return static_cast<QTextEdit*>(object()); }
+    // The document's positions, one a character: its own marks read as line ends.
+    QString plain() const { return view()->document()->toPlainText(); }
+};
+
+// A spin box (a date picker, the calendar's year box) answers text queries through its field,
+// which answers them itself: Qt's own spin box asks a line edit interface of Qt's, which never
+// returns from a word asked for at the end of the text. The rest is as Qt's: the value is the
+// "value" property (a date picker gives its day number there), the text the field's.
+class SpinBoxInterface : public QAccessibleWidget,
+                         public QAccessibleValueInterface,
+                         public QAccessibleTextInterface,
+                         public QAccessibleEditableTextInterface {
+public:
+    explicit SpinBoxInterface(QAbstractSpinBox* box)
+        : QAccessibleWidget(box, QAccessible::SpinBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? box()->text() : QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        switch (t) {
+        case QAccessible::ValueInterface:
+            return static_cast<QAccessibleValueInterface*>(this);
+        case QAccessible::TextInterface:
+            return field() != nullptr ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+        case QAccessible::EditableTextInterface:
+            return field() != nullptr ? static_cast<QAccessibleEditableTextInterface*>(this)
+                                      : nullptr;
+        default:
+            return QAccessibleWidget::interface_cast(t);
+        }
+    }
+
+    QVariant currentValue() const override { return box()->property("value"); }
+    void setCurrentValue(const QVariant& value) override { box()->setProperty("value", value); }
+    QVariant maximumValue() const override { return box()->property("maximum"); }
+    QVariant minimumValue() const override { return box()->property("minimum"); }
+    QVariant minimumStepSize() const override { return box()->property("stepSize"); }
+
+    QString text(int startOffset, int endOffset) const override {
+        return field()->text(startOffset, endOffset);
+    }
+    int characterCount() const override { return field()->characterCount(); }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override {
+        return field()->textAtOffset(offset, type, startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override {
+        return field()->textBeforeOffset(offset, type, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override {
+        return field()->textAfterOffset(offset, type, startOffset, endOffset);
+    }
+    int selectionCount() const override { return field()->selectionCount(); }
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        field()->selection(selectionIndex, startOffset, endOffset);
+    }
+    void addSelection(int startOffset, int endOffset) override {
+        field()->addSelection(startOffset, endOffset);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        field()->setSelection(selectionIndex, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override { field()->removeSelection(selectionIndex); }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        return field()->attributes(offset, startOffset, endOffset);
+    }
+    QRect characterRect(int offset) const override { return field()->characterRect(offset); }
+    int offsetAtPoint(const QPoint& point) const override { return field()->offsetAtPoint(point); }
+    void scrollToSubstring(int startIndex, int endIndex) override {
+        field()->scrollToSubstring(startIndex, endIndex);
+    }
+
+    void deleteText(int startOffset, int endOffset) override {
+        editable()->deleteText(startOffset, endOffset);
+    }
+    void insertText(int offset, const QString& text) override {
+        editable()->insertText(offset, text);
+    }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        editable()->replaceText(startOffset, endOffset, text);
+    }
+
+private:
+    QAbstractSpinBox* box() const { return static_cast<QAbstractSpinBox*>(object()); }
+    // The field's own interface: every line edit's is a TextBoxInterface.
+    QAccessibleInterface* fieldInterface() const {
+        auto* edit = box()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        return edit != nullptr ? QAccessible::queryAccessibleInterface(edit) : nullptr;
+    }
+    QAccessibleTextInterface* field() const {
+        QAccessibleInterface* i = fieldInterface();
+        return i != nullptr ? i->textInterface() : nullptr;
+    }
+    QAccessibleEditableTextInterface* editable() const {
+        return fieldInterface()->editableTextInterface();
     }
 };
 
+// A checkable menu entry. Qt 6.4 reads every entry as a plain menu item and tells AT-SPI nothing
+// of whether it can be checked (so an unchecked option sounds like a command): an option is read
+// as a check box in its menu, with its state.
+class CheckItemInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit CheckItemInterface(QAction* action) : action_(action) {}
+
+    bool isValid() const override { return action_ != nullptr && menu() != nullptr; }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override {
+        const QMenu* m = menu();
+        return m != nullptr ? m->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return QAccessible::queryAccessibleInterface(menu());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name:
+            return withoutMnemonic(action_->text());
+        case QAccessible::Description:
+            return action_->statusTip();
+        case QAccessible::Accelerator:
+            return action_->shortcut().toString(QKeySequence::NativeText);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const QMenu* m = menu();
+        if (m == nullptr)
+            return {};
+        const QRect r = m->actionGeometry(action_);
+        return {m->mapToGlobal(r.topLeft()), r.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        const QMenu* m = menu();
+        s.invisible = m == nullptr || !m->isVisible() || !action_->isVisible();
+        s.disabled = !action_->isEnabled();
+        s.focusable = true;
+        s.focused = m != nullptr && m->activeAction() == action_;
+        s.checkable = true;
+        s.checked = action_->isChecked();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+
+    QStringList actionNames() const override { return {toggleAction()}; }
+    void doAction(const QString& name) override {
+        if (name == toggleAction() && action_->isEnabled())
+            action_->trigger();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    // The menu the entry shows in: the one open, else the first it belongs to.
+    QMenu* menu() const {
+        if (action_ == nullptr)
+            return nullptr;
+        QMenu* first = nullptr;
+        for (QObject* o : action_->associatedObjects()) {
+            if (auto* m = qobject_cast<QMenu*>(o)) {
+                if (m->isVisible())
+                    return m;
+                if (first == nullptr)
+                    first = m;
+            }
+        }
+        return first;
+    }
+
+public:
+    static QString withoutMnemonic(QString text) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text.at(i) == QLatin1Char('&'))
+                text.remove(i, 1); // "&&" leaves one
+        return text;
+    }
+
+private:
+    QPointer<QAction> action_;
+};
+
+// A menu of options, each of them a check item (Qt's own menu knows only plain items among its
+// children). Its parent is the entry that opens it, as for Qt's menus.
+class OptionsMenuInterface : public QAccessibleWidget {
+public:
+    explicit OptionsMenuInterface(QMenu* m) : QAccessibleWidget(m, QAccessible::PopupMenu) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && !menu()->title().isEmpty())
+            return CheckItemInterface::withoutMnemonic(menu()->title());
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return static_cast<int>(menu()->actions().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAction*> entries = menu()->actions();
+        return index >= 0 && index < entries.size()
+                   ? QAccessible::queryAccessibleInterface(entries.at(index))
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        return c != nullptr ? static_cast<int>(menu()->actions().indexOf(c->object())) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAction* entry = menu()->actionAt(menu()->mapFromGlobal(QPoint(x, y)));
+        return entry != nullptr ? QAccessible::queryAccessibleInterface(entry) : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        QAction* opener = menu()->menuAction();
+        for (QObject* o : opener->associatedObjects()) {
+            auto* above = qobject_cast<QMenu*>(o);
+            if (above == nullptr || above == menu() || !above->isVisible())
+                continue;
+            if (QAccessibleInterface* aboveIface = QAccessible::queryAccessibleInterface(above))
+                return aboveIface->child(static_cast<int>(above->actions().indexOf(opener)));
+        }
+        return QAccessibleWidget::parent();
+    }
+
+private:
+    QMenu* menu() const { return static_cast<QMenu*>(object()); }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object) {
-    if (object == nullptr || !object->isWidgetType())
+    if (object == nullptr)
+        return nullptr;
+    if (auto* action = qobject_cast<QAction*>(object)) {
+        return action->property(kExposedAs).toInt() == static_cast<int>(Exposed::CheckItem)
+                   ? new CheckItemInterface(action)
+                   : nullptr;
+    }
+    if (!object->isWidgetType())
         return nullptr;
     const QVariant exposed = object->property(kExposedAs);
-    if (!exposed.isValid())
+    // Every other line edit too (a picker's field, the formula cell's box), since Qt's own never
+    // returns from a word asked for at the end of its text, and every spin box, which asks one.
+    if (!exposed.isValid()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(object))
+            return new TextBoxInterface(edit);
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(object))
+            return new SpinBoxInterface(box);
         return nullptr;
+    }
     switch (static_cast<Exposed>(exposed.toInt())) {
     case Exposed::Frame:
         return new FrameInterface(static_cast<QWidget*>(object));
@@ -328,6 +835,16 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     case Exposed::TextBox:
         if (auto* edit = qobject_cast<QLineEdit*>(object))
             return new TextBoxInterface(edit);
+        return nullptr;
+    case Exposed::OptionsMenu:
+        if (auto* menu = qobject_cast<QMenu*>(object))
+            return new OptionsMenuInterface(menu);
+        return nullptr;
+    case Exposed::Document:
+        if (auto* view = qobject_cast<QTextEdit*>(object))
+            return new DocumentInterface(view);
+        return nullptr;
+    case Exposed::CheckItem:
         return nullptr;
     }
     return nullptr;
@@ -343,6 +860,22 @@ template <typename Interface> void expose(QWidget* w, Exposed as) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Where the notification for window's text shows. Orca 43 speaks a notification inside a dialog
+// after the dialog's name and role, so a dialog's goes to the window that owns it while that one
+// shows.
+QWidget* noticeHost(QWidget* window) {
+    QWidget* host = window->window();
+    while (host->parentWidget() != nullptr && host->parentWidget()->window()->isVisible()) {
+        const QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(host);
+        if (iface == nullptr || iface->role() != QAccessible::Dialog)
+            break;
+        host = host->parentWidget()->window();
+    }
+    return host;
+}
+#endif
+
 } // namespace
 
 void ExposeAsFrame(QWidget* window) {
@@ -357,6 +890,29 @@ void ExposeAsTextBox(QLineEdit* box) {
     expose<TextBoxInterface>(box, Exposed::TextBox);
 }
 
+void ExposeAsDocument(QTextEdit* view) {
+    expose<DocumentInterface>(view, Exposed::Document);
+}
+
+void ExposeAsOptionsMenu(QMenu* menu) {
+    expose<OptionsMenuInterface>(menu, Exposed::OptionsMenu);
+    for (QAction* option : menu->actions()) {
+        option->setProperty(kExposedAs, static_cast<int>(Exposed::CheckItem));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(option);
+        if (iface != nullptr && dynamic_cast<CheckItemInterface*>(iface) == nullptr)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    }
+}
+
+void FocusCurrentItem(QAbstractItemView* list) {
+    const QModelIndex current = list->currentIndex();
+    if (!QAccessible::isActive() || !list->hasFocus() || !current.isValid())
+        return;
+    QAccessibleEvent event(list, QAccessible::Focus);
+    event.setChild(current.row());
+    QAccessible::updateAccessibility(&event);
+}
+
 void Announce(QWidget* window, const QString& text, Notice kind) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // Qt sends AT-SPI's announcement, which newer Orca speaks (and which speaks no notification
@@ -367,6 +923,7 @@ void Announce(QWidget* window, const QString& text, Notice kind) {
     QAccessible::updateAccessibility(&event);
 #else
     RaiseNotification(window->window()->internalWinId(), text, kind);
+    window = noticeHost(window);
     auto* notice = window->findChild<QWidget*>(kAnnouncer, Qt::FindDirectChildrenOnly);
     if (notice == nullptr) {
         notice = new QWidget(window);

@@ -6,14 +6,19 @@
 // changes outside the object with the focus.
 #include "platform/os/nativewindow.h"
 
+class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QString;
+class QTextEdit;
 class QWidget;
 
 namespace kalnor::platform {
 
-// The top-level widget is exposed as a frame (role Window), named by its title.
+// The top-level widget is exposed as a frame (role Window), named by its title, with the children
+// that show. From the first of these calls on, every line edit of the program answers text queries
+// as ExposeAsTextBox says, and every spin box through its field.
 void ExposeAsFrame(QWidget* window);
 // The combo box is named by its accessible name, its value is the chosen entry, and only its list
 // is offered as a child (its edit stays out of reach).
@@ -24,12 +29,27 @@ void ExposeAsNamedList(QComboBox* box);
 // whole text.
 void ExposeAsTextBox(QLineEdit* box);
 
+// The view is read as a read-only document, line by line at its caret (which the view must let
+// the keys move), its text without the document's own marks at tables and paragraph ends.
+void ExposeAsDocument(QTextEdit* view);
+
+// The menu's entries, all of them checkable, are read as check boxes with their state (Qt 6.4 tells
+// AT-SPI nothing of whether a menu item can be checked), each with its status tip as its
+// description.
+void ExposeAsOptionsMenu(QMenu* menu);
+
+// Tells screen readers that the list's current row has the focus. A list that takes the focus as
+// it shows is read by its item count alone: Orca finds no selected item in Qt 6.4's lists.
+void FocusCurrentItem(QAbstractItemView* list);
+
 // Says text to screen readers once, at once, whatever has the focus. From Qt 6.8 it is an
 // announcement of the window (Orca 48 speaks it; on Windows Qt raises it as a UI Automation
 // notification); before, a notification of the window's own, never seen (it has no size), shows
 // for a moment with the text as its name (Orca 43 speaks a notification as it appears and knows
-// no announcement), and where the system has a call of its own (Windows: a UI Automation
-// notification, which Narrator and NVDA speak) the window raises it too, of the kind given. Orca
+// no announcement), in the window that owns a dialog while that one shows (Orca 43 reads one
+// inside a dialog after the dialog's name and role), and where the system has a call of its own
+// (Windows: a UI Automation notification, which Narrator and NVDA speak) the window raises it too,
+// of the kind given. Orca
 // drops changes of objects without the focus, and Qt sends a new name or description without its
 // text; Qt 6.4 on Windows sends screen readers nothing for a notification shown.
 void Announce(QWidget* window, const QString& text, Notice kind);

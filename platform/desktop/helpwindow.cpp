@@ -1,10 +1,12 @@
 #include "platform/desktop/helpwindow.h"
 
+#include "platform/desktop/accessible.h"
 #include "platform/desktop/onscreen.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTextBlock>
 #include <QUrl>
 
 namespace kalnor::platform {
@@ -19,6 +21,9 @@ HelpWindow::HelpWindow(QWidget* owner) : QTextBrowser(owner) {
     KeepOnScreen(this, owner);
     // Links are followed here, so that only those within the page stay in the window.
     setOpenLinks(false);
+    // Read to screen readers as a document, line by line at a caret the keys move.
+    ExposeAsDocument(this);
+    setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     connect(this, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
     // About 46 characters of the body's text wide and a screen's worth of lines high; resizable.
     const QFontMetrics fm = fontMetrics();
@@ -42,13 +47,54 @@ void HelpWindow::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
+    if (event->key() == Qt::Key_H && (event->modifiers() & ~Qt::ShiftModifier) == 0) {
+        toHeading(event->modifiers() == Qt::NoModifier);
+        return;
+    }
     QTextBrowser::keyPressEvent(event);
+}
+
+bool HelpWindow::focusNextPrevChild(bool next) {
+    const bool moved = QTextBrowser::focusNextPrevChild(next);
+    const QTextCursor c = textCursor();
+    if (moved && hasFocus() && c.hasSelection() && c.charFormat().isAnchor())
+        Announce(this, kHelpLink.arg(c.selectedText().trimmed()), Notice::News);
+    return moved;
+}
+
+bool HelpWindow::toHeading(bool forward) {
+    const QTextBlock here = document()->findBlock(textCursor().position());
+    for (QTextBlock b = forward ? here.next() : here.previous(); b.isValid();
+         b = forward ? b.next() : b.previous()) {
+        if (b.blockFormat().headingLevel() > 0) {
+            placeCaret(b.position());
+            return true;
+        }
+    }
+    return false;
+}
+
+void HelpWindow::placeCaret(int position) {
+    QTextCursor c = textCursor();
+    c.setPosition(position);
+    setTextCursor(c);
+    ensureCursorVisible();
+    const QTextBlock b = c.block();
+    if (const int level = b.blockFormat().headingLevel(); level > 0)
+        Announce(this, kHelpHeading.arg(b.text().trimmed()).arg(level), Notice::News);
 }
 
 void HelpWindow::followLink(const QUrl& url) {
     const QUrl target = source().resolved(url);
     if (target.adjusted(QUrl::RemoveFragment) == source().adjusted(QUrl::RemoveFragment)) {
         scrollToAnchor(target.fragment());
+        // The caret follows, so that reading goes on from the place the link leads to.
+        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
+            for (auto f = b.begin(); !f.atEnd(); ++f)
+                if (f.fragment().charFormat().anchorNames().contains(target.fragment())) {
+                    placeCaret(f.fragment().position());
+                    return;
+                }
         return;
     }
     QDesktopServices::openUrl(target);

@@ -1,6 +1,7 @@
 #include "platform/winapi/datetimepick.h"
 
 #include "platform/os/twodigityear.h"
+#include "platform/winapi/calendardays.h"
 #include "platform/winapi/dates.h"
 #include "platform/winapi/datetyping.h"
 
@@ -476,6 +477,7 @@ private:
         calendar->setLocale(locale());
         calendar->setFirstDayOfWeek(locale().firstDayOfWeek());
         writeTitleYearFirst(calendar);
+        ExposeDaysAsList(calendar); // each move heard as the date chosen
         applyColors();
         calendarWindow_ = calendar->window();
         calendarWindow_->installEventFilter(this);

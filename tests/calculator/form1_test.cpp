@@ -10,10 +10,12 @@
 #include "evaluator/evaluator.h"
 #include "platform/desktop/caretrest.h"
 #include "platform/desktop/fonts.h"
+#include "platform/desktop/helpwindow.h"
 #include "platform/os/datewatch.h"
 #include "recordingwindowsystem.h"
 
 #include "accessibleevents.h"
+#include "textqueries.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -24,6 +26,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -275,6 +278,47 @@ TEST_F(Form1Test, MenuHasItsEntriesInOrderAllUnchecked) {
         EXPECT_FALSE(a->isChecked());
     }
     EXPECT_FALSE(f.mnu11->isCheckable());
+}
+
+// Screen readers know each option as a check item with its state, the other entries as plain
+// ones, and hear the new state when an option is chosen.
+TEST_F(Form1Test, OptionsAreReadAsCheckItemsWithTheirState) {
+    Form1& f = make();
+    f.show();
+    ASSERT_TRUE(ws.trayMenu);
+    ws.trayMenu(); // the menus are built
+    QAccessibleInterface* options = QAccessible::queryAccessibleInterface(f.mnu2);
+    ASSERT_NE(options, nullptr);
+    ASSERT_EQ(options->childCount(), 5);
+    f.mnu24->setChecked(true);
+    for (int i = 0; i < options->childCount(); ++i) {
+        QAccessibleInterface* item = options->child(i);
+        const QAction* option = f.mnu2->actions().at(i);
+        SCOPED_TRACE(option->text().toStdString());
+        EXPECT_EQ(item->role(), QAccessible::CheckBox);
+        EXPECT_EQ(item->text(QAccessible::Name), option->text());
+        EXPECT_TRUE(item->state().checkable);
+        EXPECT_EQ(item->state().checked, option == f.mnu24);
+        EXPECT_EQ(item->parent()->object(), f.mnu2);
+        EXPECT_EQ(options->indexOfChild(item), i);
+    }
+    QAccessibleInterface* file = QAccessible::queryAccessibleInterface(f.mnu1);
+    EXPECT_EQ(file->child(0)->role(), QAccessible::MenuItem);
+    EXPECT_EQ(file->child(0)->text(QAccessible::Name), QStringLiteral("終了(X)"));
+
+    AccessibleEvents a11y;
+    f.mnu22->trigger();
+    f.mnu24->trigger();
+    EXPECT_EQ(a11y.takeAnnounced(), (QStringList{QStringLiteral("終了時トレイに常駐 オン"),
+                                                 QStringLiteral("擬似NumLockをＯＮ オフ")}));
+    // The state first, then what the option does: grouping calculates again.
+    f.Text1->setText(QStringLiteral("1000"));
+    f.mnu25->trigger();
+    EXPECT_EQ(a11y.takeAnnounced(),
+              (QStringList{QStringLiteral("３桁ごとに区切る オン"), QStringLiteral("1,000")}));
+    // A state read from the settings announces nothing.
+    f.mnu23->setChecked(true);
+    EXPECT_EQ(a11y.takeAnnounced(), QStringList());
 }
 
 TEST_F(Form1Test, InFrontTwiceGivesTopmostThenNotTopmostInPlace) {
@@ -713,6 +757,22 @@ TEST_F(Form1Test, CtrlMHighlightsTheFirstEntryAndAClickNone) {
     f.mnuPopup1->hide();
 }
 
+// A screen reader follows the focus into the menu Ctrl+M opens and stays there: the calculation
+// its carriage return makes does not take the focus back to the expression box.
+TEST_F(Form1Test, CtrlMLeavesTheFocusInTheMenu) {
+    Form1& f = make();
+    activate();
+    f.Text1->setText(QStringLiteral("1+2"));
+    AccessibleEvents a11y;
+    QTest::keyClick(f.Text1, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(f.mnuPopup1->isVisible());
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("3"));
+    ASSERT_NE(a11y.lastFocus(), nullptr);
+    EXPECT_EQ(a11y.lastFocus()->object, f.mnuPopup1);
+    EXPECT_EQ(a11y.lastFocus()->child, 0);
+    f.mnuPopup1->hide();
+}
+
 // --- Qt's texts, the result box, right clicks, keyboard paths, screen readers ----------------
 
 TEST_F(Form1Test, QtsOwnTextsAreJapanese) {
@@ -768,6 +828,33 @@ TEST_F(Form1Test, ResultBoxKeepsNoCaretOrSelection) {
     EXPECT_FALSE(f.Text2->hasSelectedText());
     QCoreApplication::processEvents();
     EXPECT_EQ(f.Text2->grab().toImage(), before);
+}
+
+// Tab from the copy button goes on to the expression box as the result box hands it on; a screen
+// reader is told of the expression box alone, and the result box never claims the focus.
+TEST_F(Form1Test, TabFromCopyIsHeardWhereTheFocusIs) {
+    Form1& f = make();
+    activate();
+    for (const auto& [from, key] :
+         {std::pair{f.CmdCopy, Qt::Key_Tab}, std::pair{f.Command1, Qt::Key_Backtab}}) {
+        from->setFocus(Qt::TabFocusReason);
+        AccessibleEvents a11y;
+        QTest::keyClick(from, key);
+        EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+        EXPECT_EQ(a11y.count(QAccessible::Focus, f.Text2), 0);
+        ASSERT_NE(a11y.lastFocus(), nullptr);
+        EXPECT_EQ(a11y.lastFocus()->object, f.Text1);
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(f.Text1)->state().focused);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(f.Text2)->state().focused);
+    }
+    // The rest of the round is as it was: the expression box, AC, date, paste, copy.
+    const QWidget* round[] = {f.Command2, f.Command3, f.CmdPaste, f.CmdCopy, f.Text1};
+    for (const QWidget* next : round) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(f.Text1, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), f.Command7);
 }
 
 TEST_F(Form1Test, RightClicksOnTheControlsOpenNothing) {
@@ -828,6 +915,30 @@ TEST_F(Form1Test, HistoryOpensFromTheKeyboardAndEnterTakesAnEntry) {
         EXPECT_EQ(f.Combo1->count(), 3);
         EXPECT_EQ(f.Text2->text(), result);
         EXPECT_EQ(QApplication::focusWidget(), f.Text1);
+    }
+}
+
+// The list that opens has the focus on its newest entry, and a screen reader is told of that
+// entry (not only of the list), blank or not.
+TEST_F(Form1Test, OpeningTheHistoryTellsOfTheChosenEntry) {
+    Form1& f = make();
+    activate();
+    enter(QStringLiteral("1+1"));
+    enter(QStringLiteral("3+3"));
+    for (const QString& heard : {QStringLiteral("3+3"), QStringLiteral("空欄")}) {
+        AccessibleEvents a11y;
+        QTest::keyClick(f.Text1, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(f.Combo1->view()->isVisible());
+        const AccessibleEvents::Event* focus = a11y.lastFocus();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->object, f.Combo1->view());
+        ASSERT_EQ(focus->child, 0);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(f.Combo1->view())
+                      ->child(0)
+                      ->text(QAccessible::Name),
+                  heard);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        enter(QString()); // a blank entry next
     }
 }
 
@@ -1022,6 +1133,93 @@ TEST_F(Form1Test, TheTextBoxesReadNumbersWhole) {
                   box == f.Text1 ? QStringLiteral("4") : QStringLiteral("3.25"));
         EXPECT_EQ(t->textAtOffset(0, QAccessible::LineBoundary, &start, &stop), box->text());
     }
+}
+
+// Every object the program shows a screen reader, in the window and in everything it opens (the
+// date dialog with both calendars, the help window, the menus): the accessibility tree from each
+// window, and the interface of every widget besides, shown or not.
+std::vector<QAccessibleInterface*> everyInterface() {
+    std::vector<QAccessibleInterface*> all;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* i) {
+        if (i == nullptr || std::find(all.begin(), all.end(), i) != all.end())
+            return;
+        all.push_back(i);
+        for (int k = 0; k < i->childCount(); ++k)
+            walk(i->child(k));
+    };
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        walk(QAccessible::queryAccessibleInterface(window));
+        for (QWidget* w : window->findChildren<QWidget*>())
+            walk(QAccessible::queryAccessibleInterface(w));
+    }
+    return all;
+}
+
+// What the window shows a screen reader leaves out what it never shows: the notification icon's
+// receiver and picture, the formula cell that evaluates (and its box).
+TEST_F(Form1Test, HiddenControlsAreNotExposed) {
+    Form1& f = make();
+    activate();
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(&f);
+    for (int k = 0; k < frame->childCount(); ++k) {
+        QAccessibleInterface* c = frame->child(k);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(frame->indexOfChild(c), k);
+        if (auto* w = qobject_cast<QWidget*>(c->object())) {
+            EXPECT_TRUE(w->isVisibleTo(&f)) << w->metaObject()->className();
+        }
+    }
+    QList<QObject*> reached;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* i) {
+        reached << i->object();
+        for (int k = 0; k < i->childCount(); ++k)
+            walk(i->child(k));
+    };
+    walk(frame);
+    QList<QObject*> hidden = {f.picRespond, f.imgDen, f.NumTextBox1};
+    for (QWidget* w : f.NumTextBox1->findChildren<QWidget*>())
+        hidden << w;
+    for (QObject* o : hidden)
+        EXPECT_FALSE(reached.contains(o)) << o->metaObject()->className();
+    EXPECT_TRUE(reached.contains(f.Text1));
+    EXPECT_TRUE(reached.contains(f.Text2));
+}
+
+// No text object of the program, shown or hidden, can hang it: every query at every offset of
+// every one returns.
+TEST_F(Form1Test, EveryTextObjectAnswersEveryQuery) {
+    Form1& f = make();
+    activate();
+    enter(QStringLiteral("13/4"));
+    f.Command3->click();
+    ASSERT_TRUE(hizuke(f));
+    for (QDateTimeEdit* picker : hizuke(f)->findChildren<QDateTimeEdit*>()) {
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_F4);
+        if (QCalendarWidget* calendar = picker->findChild<QCalendarWidget*>())
+            calendar->window()->hide();
+    }
+    auto* help = new kalnor::platform::HelpWindow(&f);
+    ASSERT_TRUE(
+        help->showPage(QCoreApplication::applicationDirPath() + QStringLiteral("/kalnor.html")));
+    help->show();
+    ws.trayMenu(); // the menus
+
+    std::vector<QAccessibleTextInterface*> texts;
+    QStringList names;
+    for (QAccessibleInterface* i : everyInterface()) {
+        if (QAccessibleTextInterface* t = i->textInterface()) {
+            texts.push_back(t);
+            names << QString::fromLatin1(
+                i->object() != nullptr ? i->object()->metaObject()->className() : "?");
+        }
+    }
+    // The expression and result boxes, the formula cell's box, both pickers, the help page.
+    EXPECT_GE(texts.size(), 6u) << names.join(u' ').toStdString();
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        EXPECT_EQ(textqueries::returnsWithin(60, [&] { textqueries::askEverything(texts[k]); }),
+                  QString())
+            << names.at(static_cast<qsizetype>(k)).toStdString();
 }
 
 TEST_F(Form1Test, ALongPasteIsKeptWhole) {
@@ -1607,6 +1805,35 @@ TEST_F(Form1Test, WhereNoPositionIsReportedTheOneReadAtStartIsKept) {
     make().move(100, 50);
     form->IniWrite();
     EXPECT_TRUE(readIni().startsWith("Top       =750\r\nLeft      =1500\r\n"));
+}
+
+// Where a window can neither place itself nor stay in front (Wayland), 常に前面に表示 says so where
+// it is chosen, instead of a check mark that does nothing; the saved choice is kept for a desktop
+// where it works.
+TEST_F(Form1Test, WhereTheWindowCannotStayInFrontTheOptionSaysSo) {
+    writeIni("Top       =1500\r\nLeft      =3000\r\nmnu21     =False\r\nmnu22     =False\r\n"
+             "mnu23     =True\r\n");
+    ws.reportsPosition = false;
+    Form1& f = make();
+    ASSERT_TRUE(ws.trayMenu);
+    ws.trayMenu();
+    EXPECT_FALSE(f.mnu23->isEnabled());
+    EXPECT_TRUE(f.mnu23->isChecked());
+    EXPECT_TRUE(f.mnu23->toolTip().contains(QStringLiteral("Wayland")))
+        << f.mnu23->toolTip().toStdString();
+    EXPECT_EQ(f.mnu23->statusTip(), f.mnu23->toolTip());
+    EXPECT_TRUE(f.mnu2->toolTipsVisible());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.mnu23)->text(QAccessible::Description),
+              f.mnu23->toolTip());
+    for (QAction* other : {f.mnu21, f.mnu22, f.mnu24, f.mnu25})
+        EXPECT_TRUE(other->isEnabled());
+    f.IniWrite();
+    EXPECT_TRUE(readIni().contains("mnu23     =True"));
+    // Where it works, nothing is said.
+    ws.reportsPosition = true;
+    Form1& x11 = make();
+    EXPECT_TRUE(x11.mnu23->isEnabled());
+    EXPECT_EQ(x11.mnu23->statusTip(), QString());
 }
 
 } // namespace

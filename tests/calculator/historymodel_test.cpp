@@ -90,4 +90,15 @@ TEST_F(HistoryModelTest, OnlyItsRowsAndItsTextRolesHoldData) {
     EXPECT_EQ(model.rowCount(entry), 0); // a list: an entry has no rows of its own
 }
 
+// A blank entry (Enter on an empty box) is read as one: a screen reader says nothing of an empty
+// row. The others are read as they show.
+TEST_F(HistoryModelTest, ABlankEntryIsReadAsBlank) {
+    model.prepend(QStringLiteral("1+2"));
+    model.prepend(QString());
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::AccessibleTextRole).toString(),
+              QStringLiteral("空欄"));
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), QString());
+    EXPECT_FALSE(model.data(model.index(1, 0), Qt::AccessibleTextRole).isValid());
+}
+
 } // namespace

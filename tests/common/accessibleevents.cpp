@@ -23,7 +23,8 @@ QString announcedBy(QAccessibleEvent* event) {
 
 void record(QAccessibleEvent* event) {
     if (recorder != nullptr)
-        recorder->events.push_back({event->type(), event->object(), announcedBy(event)});
+        recorder->events.push_back(
+            {event->type(), event->object(), event->child(), announcedBy(event)});
 }
 
 // Qt sends events only while the platform's accessibility is active, which a screen reader
@@ -47,6 +48,13 @@ QStringList AccessibleEvents::announced() const {
         if (!e.announced.isEmpty())
             said << e.announced;
     return said;
+}
+
+const AccessibleEvents::Event* AccessibleEvents::lastFocus() const {
+    for (auto e = events.crbegin(); e != events.crend(); ++e)
+        if (e->type == QAccessible::Focus)
+            return &*e;
+    return nullptr;
 }
 
 QStringList AccessibleEvents::takeAnnounced() {

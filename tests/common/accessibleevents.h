@@ -17,6 +17,7 @@ public:
     struct Event {
         QAccessible::Event type;
         QPointer<QObject> object;
+        int child;         // the child the event is about, or -1 for the object itself
         QString announced; // what the event says to the reader whatever has the focus, if anything
     };
     QList<Event> events;
@@ -36,4 +37,6 @@ public:
     int count(QAccessible::Event type, const QObject* object) const {
         return countWhere(type, [object](QObject* o) { return o == object; });
     }
+    // The last focus event: where a screen reader believes the focus is (none: no event).
+    const Event* lastFocus() const;
 };

@@ -399,6 +399,9 @@ TEST_F(Dialog, ScreenReadersKnowTheDialogThePickersAndTheInterval) {
     // Each picker by its role, and the day count as the interval it is.
     EXPECT_EQ(name(form->picDate->findChild<QDateTimeEdit*>()), U("開始日"));
     EXPECT_EQ(name(form->picDate2->findChild<QDateTimeEdit*>()), U("終了日"));
+    // Their hosts are nameless: a named host is read as a frame of its own, the name said twice.
+    EXPECT_EQ(name(form->picDate), QString());
+    EXPECT_EQ(name(form->picDate2), QString());
     EXPECT_EQ(name(form->Label3), U("間隔 0日"));
     form->picker2.setValue(D(2026, 12, 23));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->Label3->text() == U("3日"); }));

@@ -35,6 +35,10 @@ svg=$(dpkg-query -S '*/qt6/plugins/iconengines/libqsvgicon.so' | cut -d: -f1)
 for p in qt6-translations-l10n qt6-qpa-plugins "$svg" fonts-ipafont-gothic; do
     grep -qw "$p" <<<"$depends" || fail "Depends does not name $p: $depends"
 done
+# Native Wayland (a session without XWayland, or QT_QPA_PLATFORM=wayland) needs Qt's Wayland
+# plug-in, which an X11 desktop can do without.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qw qt6-wayland <<<"$recommends" || fail "Recommends does not name qt6-wayland: $recommends"
 
 # As root lintian says on every run that it would rather not be; that line is no finding.
 status=0

@@ -1,35 +1,30 @@
 #include "platform/desktop/accessible.h"
 
 #include "accessibleevents.h"
+#include "textqueries.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QDialog>
 #include <QLineEdit>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 namespace {
 // No SIGALRM: the test runner's timeout ends a query that never returns.
 void alarm(unsigned) {}
 } // namespace
-#else
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
-#include <utility>
-#include <vector>
-
 using kalnor::platform::Announce;
+using kalnor::platform::ExposeAsFrame;
 using kalnor::platform::ExposeAsTextBox;
 
 namespace {
-
-constexpr QAccessible::TextBoundaryType kBoundaries[] = {
-    QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-    QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary};
 
 const QString kLong = QStringLiteral("(12.5+3)*4^2/-7 ").repeated(200) + QStringLiteral("1E+20");
 
@@ -44,29 +39,10 @@ QStringList texts() {
             kLong};
 }
 
-struct Item {
-    QString text;
-    int start;
-    int end;
-};
-
-enum class Query { At, Before, After };
-
-Item ask(QAccessibleTextInterface* t, Query q, int offset, QAccessible::TextBoundaryType type) {
-    Item r{{}, -7, -7};
-    switch (q) {
-    case Query::At:
-        r.text = t->textAtOffset(offset, type, &r.start, &r.end);
-        break;
-    case Query::Before:
-        r.text = t->textBeforeOffset(offset, type, &r.start, &r.end);
-        break;
-    case Query::After:
-        r.text = t->textAfterOffset(offset, type, &r.start, &r.end);
-        break;
-    }
-    return r;
-}
+using textqueries::ask;
+using textqueries::Item;
+using textqueries::kBoundaries;
+using textqueries::Query;
 
 class TextBox : public ::testing::Test {
 protected:
@@ -97,35 +73,14 @@ protected:
 };
 
 // Every query, every boundary, every offset from -2 to one past the end: a query that never
-// returns kills the child, which the parent sees as a failure instead of hanging itself. (Without
-// fork, on Windows, the queries run in the test itself and the test runner's timeout catches a
-// hang.)
+// returns ends the child that asks, which the test sees as a failure instead of hanging itself.
 TEST_F(TextBox, EveryQueryReturns) {
-    const auto askAll = [this] {
-        for (const QString& s : texts()) {
-            QAccessibleTextInterface* t = text(s);
-            for (QAccessible::TextBoundaryType type : kBoundaries)
-                for (int offset = -2; offset <= s.size() + 1; ++offset)
-                    for (Query q : {Query::At, Query::Before, Query::After})
-                        ask(t, q, offset, type);
-        }
-    };
-#ifdef _WIN32
-    askAll();
-#else
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        alarm(30);
-        askAll();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "a text query did not return (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
-        << ")";
-#endif
+    EXPECT_EQ(textqueries::returnsWithin(30,
+                                         [this] {
+                                             for (const QString& s : texts())
+                                                 textqueries::askEverything(text(s));
+                                         }),
+              QString());
 }
 
 // What each query answers is one piece of the text, and the pieces fit together.
@@ -265,6 +220,32 @@ TEST(Announcement, AnnouncesEachCallOnce) {
     window.hide();
     window.show();
     EXPECT_EQ(a11y.announced().size(), 2);
+}
+
+// Orca 43 reads a notification inside a dialog after the dialog's name and role, at every change:
+// a dialog's announcement is shown in the frame that owns it while that frame shows, and in the
+// dialog itself otherwise. (From Qt 6.8 an announcement is no object of its own.)
+TEST(Announcement, ADialogsAnnouncementIsNotReadAsPartOfTheDialog) {
+    QWidget owner;
+    ExposeAsFrame(&owner);
+    owner.show();
+    QDialog dialog(&owner);
+    dialog.show();
+    AccessibleEvents a11y;
+    Announce(&dialog, QStringLiteral("令和9年1月4日"), kalnor::platform::Notice::News);
+    Announce(&dialog, QStringLiteral("令和9年1月5日"), kalnor::platform::Notice::News);
+    owner.hide();
+    Announce(&dialog, QStringLiteral("令和9年1月6日"), kalnor::platform::Notice::News);
+    EXPECT_EQ(a11y.announced(),
+              (QStringList{QStringLiteral("令和9年1月4日"), QStringLiteral("令和9年1月5日"),
+                           QStringLiteral("令和9年1月6日")}));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    QList<QWidget*> shownIn;
+    for (const AccessibleEvents::Event& e : a11y.events)
+        if (!e.announced.isEmpty())
+            shownIn << static_cast<QWidget*>(e.object.data())->window();
+    EXPECT_EQ(shownIn, (QList<QWidget*>{&owner, &owner, &dialog}));
+#endif
 }
 
 } // namespace

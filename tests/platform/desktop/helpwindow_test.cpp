@@ -4,6 +4,10 @@
 #include "platform/desktop/helpwindow.h"
 #include "platform/desktop/qtwindowsystem.h"
 
+#include "accessibleevents.h"
+#include "textqueries.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -269,5 +273,64 @@ TEST_F(HelpTest, OpensCentredOverTheMainWindowAndWholeOnItsScreen) {
 }
 
 } // namespace
+
+// For a screen reader the page is a document read line by line at its caret and by its headings
+// (H, Shift+H, a link within the page), its text without the document's own marks at the table's
+// cells and the paragraphs' ends, and no query of it fails to return.
+TEST_F(HelpTest, ScreenReadersReadADocumentLineByLineAndByHeadings) {
+    writePage(QStringLiteral("<html><head><title>かるのる ヘルプ</title></head><body>"
+                             "<h1>数式電卓</h1><p><a href=\"#keys\">キー操作</a></p>"
+                             "<p>式を入力します。</p>"
+                             "<table><tr><td>Enter</td><td>計算</td></tr>"
+                             "<tr><td>Esc</td><td>消去</td></tr></table>"
+                             "<h2 id=\"keys\">キー操作</h2><p>Ctrl+M でメニュー。</p>"
+                             "</body></html>"));
+    ASSERT_TRUE(help());
+    ASSERT_EQ(shown().size(), 1);
+    HelpWindow* w = shown().at(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    AccessibleEvents a11y;
+    QAccessibleInterface* doc = QAccessible::queryAccessibleInterface(w);
+    EXPECT_EQ(doc->role(), QAccessible::Document);
+    EXPECT_EQ(doc->text(QAccessible::Name), QStringLiteral("かるのる ヘルプ"));
+    EXPECT_TRUE(doc->state().readOnly);
+    QAccessibleTextInterface* text = doc->textInterface();
+    ASSERT_NE(text, nullptr);
+    const QString all = text->text(0, text->characterCount());
+    for (const QChar mark : {QChar(0xFDD0), QChar(0xFDD1), QChar(QChar::ParagraphSeparator)})
+        EXPECT_FALSE(all.contains(mark)) << std::hex << static_cast<int>(mark.unicode());
+    EXPECT_TRUE(all.contains(QStringLiteral("計算\nEsc\n消去"))) << all.toStdString();
+
+    // The arrows move the caret, and the line there is the line shown.
+    auto lineAtCaret = [&] {
+        int start = 0, end = 0;
+        return text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end)
+            .trimmed();
+    };
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("数式電卓"));
+    QTest::keyClick(w, Qt::Key_Down);
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("キー操作"));
+    QTest::keyClick(w, Qt::Key_Down);
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("式を入力します。"));
+
+    // H to the next heading, Shift+H back, each said.
+    a11y.takeAnnounced();
+    QTest::keyClick(w, Qt::Key_H);
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("キー操作"));
+    QTest::keyClick(w, Qt::Key_H, Qt::ShiftModifier);
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("数式電卓"));
+    EXPECT_EQ(a11y.takeAnnounced(), (QStringList{QStringLiteral("キー操作、見出し2"),
+                                                 QStringLiteral("数式電卓、見出し1")}));
+    // Tab goes to the link, which is said.
+    QTest::keyClick(w, Qt::Key_Tab);
+    EXPECT_EQ(w->textCursor().selectedText(), QStringLiteral("キー操作"));
+    EXPECT_EQ(a11y.takeAnnounced(), QStringList{QStringLiteral("キー操作、リンク")});
+    // A link within the page takes the caret to where it leads.
+    emit w->anchorClicked(QUrl(QStringLiteral("#keys")));
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("キー操作"));
+    EXPECT_EQ(a11y.takeAnnounced(), QStringList{QStringLiteral("キー操作、見出し2")});
+
+    EXPECT_EQ(textqueries::returnsWithin(30, [&] { textqueries::askEverything(text); }), QString());
+}
 
 #include "helpwindow_test.moc"

@@ -2,10 +2,12 @@
 
 #include "platform/os/twodigityear.h"
 #include "platform/winapi/dates.h"
+#include "platform/winapi/datetimepick.h"
 #include "platform/winapi/handletable.h"
 
 #include "accessibleevents.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -339,6 +341,54 @@ TEST_F(CommonControls, AHiddenCalendarReportsNoFocus) {
     // Reopened, it shows the date the picker holds.
     EXPECT_EQ(openCalendar(h), calendar);
     EXPECT_EQ(calendar->selectedDate(), QDate(2027, 1, 3));
+}
+
+// The calendar's days are read as a list of dates, not as a table of day numbers read a week at
+// a time: each move, and the opening, tells the date now chosen.
+TEST_F(CommonControls, TheCalendarIsReadAsTheDateChosen) {
+    AccessibleEvents a11y;
+    const HWND h = create(kLongCalendar);
+    QCalendarWidget* calendar = openCalendar(h);
+    ASSERT_NE(calendar, nullptr);
+    auto* days =
+        calendar->findChild<QAbstractItemView*>(kalnor::platform::qtcalendar::kCalendarView);
+    ASSERT_NE(days, nullptr);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(days);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->tableInterface(), nullptr);
+    // What has the focus, as a screen reader is told it.
+    auto heard = [&]() -> QString {
+        const AccessibleEvents::Event* focus = a11y.lastFocus();
+        if (focus == nullptr || focus->object != days || focus->child < 0)
+            return {};
+        QAccessibleInterface* day = list->child(focus->child);
+        EXPECT_EQ(list->indexOfChild(day), focus->child);
+        EXPECT_EQ(day->role(), QAccessible::ListItem);
+        EXPECT_TRUE(day->state().focused);
+        return day->text(QAccessible::Name);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !heard().isEmpty(); }));
+    EXPECT_EQ(heard(), QString::fromUtf8("2026年12月20日 日曜日"));
+    const std::pair<Qt::Key, const char*> moves[] = {
+        {Qt::Key_Right, "2026年12月21日 月曜日"}, {Qt::Key_Down, "2026年12月28日 月曜日"},
+        {Qt::Key_Down, "2027年1月4日 月曜日"}, // on to the next month's page
+        {Qt::Key_Left, "2027年1月3日 日曜日"},    {Qt::Key_Up, "2026年12月27日 日曜日"},
+    };
+    for (const auto& [key, date] : moves) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(heard(), QString::fromUtf8(date));
+    }
+    // The weekdays heading the columns are no days.
+    int dayItems = 0;
+    for (int i = 0; i < list->childCount(); ++i)
+        dayItems += list->child(i)->role() == QAccessible::ListItem;
+    EXPECT_EQ(dayItems, 42);
+    QStringList weekdays;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->role() == QAccessible::ColumnHeader &&
+            !list->child(i)->text(QAccessible::Name).isEmpty())
+            weekdays << list->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(weekdays.join(u' '), QString::fromUtf8("日 月 火 水 木 金 土"));
 }
 
 TEST_F(CommonControls, ScreenReadersNameAControlByItsTitleElseByItsHost) {
