@@ -237,13 +237,16 @@ int resolved(int offset, int n, int caret) {
     return offset;
 }
 
-// A range as a client gives it, as the part of the text (n characters) it covers: both ends kept
-// within the text, an end of -1 standing for the end of the text, and the two in order. Nothing
-// past this subtracts or adds a client's offsets unchecked.
+// A range's ends as a client gives them, kept within the text (n characters), an end of -1
+// standing for the end of the text. Nothing past this subtracts or adds a client's offsets
+// unchecked.
+std::pair<int, int> endsWithin(int start, int end, int n) {
+    return {std::clamp(start, 0, n), end == -1 ? n : std::clamp(end, 0, n)};
+}
+// The part of the text the range covers: its ends within the text, in order.
 std::pair<int, int> spanWithin(int start, int end, int n) {
-    start = std::clamp(start, 0, n);
-    end = end == -1 ? n : std::clamp(end, 0, n);
-    return {std::min(start, end), std::max(start, end)};
+    const auto [from, to] = endsWithin(start, end, n);
+    return {std::min(from, to), std::max(from, to)};
 }
 
 // A text object of the program's own that measures a range of its text at once (offsets within
@@ -401,9 +404,8 @@ public:
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
         if (selectionIndex != 0)
             return;
-        const int n = static_cast<int>(edit()->text().size());
-        const int anchor = std::clamp(startOffset, 0, n);
-        const int caret = endOffset == -1 ? n : std::clamp(endOffset, 0, n);
+        const auto [anchor, caret] =
+            endsWithin(startOffset, endOffset, static_cast<int>(edit()->text().size()));
         edit()->setSelection(anchor, caret - anchor);
     }
     void removeSelection(int selectionIndex) override {
@@ -621,10 +623,10 @@ public:
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
         if (selectionIndex != 0)
             return;
-        const int n = characterCount();
+        const auto [anchor, caret] = endsWithin(startOffset, endOffset, characterCount());
         QTextCursor c = view()->textCursor();
-        c.setPosition(std::clamp(startOffset, 0, n));
-        c.setPosition(endOffset == -1 ? n : std::clamp(endOffset, 0, n), QTextCursor::KeepAnchor);
+        c.setPosition(anchor);
+        c.setPosition(caret, QTextCursor::KeepAnchor);
         view()->setTextCursor(c);
     }
     void removeSelection(int selectionIndex) override {
