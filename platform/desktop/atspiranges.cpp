@@ -115,11 +115,22 @@ void takeOver() {
 
 // Qt registers its adaptor right after it tells accessibility is on: the answerer takes its
 // place once the event loop is back.
+void takeOverSoon() {
+    static QPointer<QTimer> soon;
+    if (soon == nullptr) {
+        soon = new QTimer(qApp);
+        soon->setSingleShot(true);
+        soon->setInterval(0);
+        QObject::connect(soon, &QTimer::timeout, soon, &takeOver);
+    }
+    soon->start();
+}
+
 class WhenActive : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override {
         if (active)
-            QTimer::singleShot(0, qApp, &takeOver);
+            takeOverSoon();
     }
 };
 
@@ -133,7 +144,7 @@ void AnswerAtSpiRanges() {
         QAccessible::installActivationObserver(&observer);
     }
     if (QAccessible::isActive())
-        QTimer::singleShot(0, qApp, &takeOver);
+        takeOverSoon();
 }
 
 } // namespace kalnor::platform
