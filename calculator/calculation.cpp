@@ -137,7 +137,9 @@ void Form1::Calculate() {
     setResultColour(kPendingColour);
     NumTextBox1->setFlgErr(QString::fromLatin1(kFlagNonErr));
 
-    const Check check = CheckExpression(expression);
+    // A number in exponent form (pasted) is read as the plain decimal it writes.
+    const QString formula = WithExponentsWrittenOut(expression);
+    const Check check = CheckExpression(formula);
     if (check != Check::Passed) {
         if (check == Check::FailedFocusText1)
             focusExpression();
@@ -147,7 +149,7 @@ void Form1::Calculate() {
         return;
     }
 
-    NumTextBox1->setText(QLatin1Char('=') + expression);
+    NumTextBox1->setText(QLatin1Char('=') + formula);
     setResultColour(palette().color(QPalette::Text));
     const double v = NumTextBox1->Value().toNumber();
     setResultText(ResultText(v, mnu25->isChecked()));

@@ -171,9 +171,10 @@ void Form1::buildExpressionBox() {
     auto* keys = new platform::KeyEvents(Text1);
     connect(keys, &platform::KeyEvents::KeyDown, this, &Form1::Text1_KeyDown);
     connect(keys, &platform::KeyEvents::KeyPress, this, &Form1::Text1_KeyPress);
-    // What an input method still commits is read as a paste would be, then filtered as keys.
+    // What an input method still commits is read as a paste would be, then filtered as keys: a
+    // number in exponent form typed as its plain decimal, since the keys take no "E".
     connect(keys, &platform::KeyEvents::Commit, this,
-            [](QString& text) { text = NormalisedExpression(text); });
+            [](QString& text) { text = WithExponentsWrittenOut(NormalisedExpression(text)); });
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     // Every way of pasting normalises: Ctrl+V, Shift+Insert and the paste button replace the
     // whole expression, the box's menu and the middle button insert at the caret or the pointer.

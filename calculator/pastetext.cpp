@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace kalnor {
 
 namespace {
@@ -135,22 +137,62 @@ QString withoutGroupCommas(const QString& text) {
     });
 }
 
-// "mEx" as "(m*10^x)": the evaluator reads an operand only up to an operator, so "1E+20" would
-// give 1+20; the parentheses keep the number one operand wherever it stands.
-QString withoutExponentForm(const QString& text) {
-    static const QRegularExpression exponent(
+// A number in exponent form as the box holds it: a mantissa of digits with at most one point, then
+// "E" or "e", an optional sign and the exponent's digits; the whole run of digits and points on
+// either side, so "1.2.3E5" and "1E5.5" are none.
+const QRegularExpression& exponentForm() {
+    static const QRegularExpression form(
         QStringLiteral(R"((?<![0-9.])([0-9]+\.?[0-9]*|\.[0-9]+)[Ee]([+-]?)([0-9]+)(?![0-9.]))"));
-    return replacedEach(text, exponent, [](const QRegularExpressionMatch& m) {
-        return QLatin1Char('(') + m.captured(1) + QStringLiteral("*10^") +
-               (m.captured(2) == QLatin1String("-") ? QStringLiteral("-") : QString()) +
-               m.captured(3) + QLatin1Char(')');
-    });
+    return form;
+}
+
+// Beyond the first significant digit's place 10^310 every number is too large for a double, and
+// below 10^-330 every one reads as 0: an exponent further out is held there, which changes no
+// value and keeps the written-out text short.
+constexpr long long kTooLargePlace = 310;
+constexpr long long kZeroPlace = -330;
+
+long long exponentOf(QStringView sign, QStringView digits) {
+    long long x = 0;
+    for (const QChar c : digits)
+        x = std::min(x * 10 + (c.unicode() - u'0'), 1'000'000'000LL);
+    return sign == u"-" ? -x : x;
+}
+
+// The mantissa's digits with the point moved by the exponent: "1.5", 20 -> "150000000000000000000",
+// "2.5", -7 -> "0.00000025".
+QString writtenOut(QStringView mantissa, long long exponent) {
+    qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        point = mantissa.size();
+    QString digits = mantissa.toString().remove(QLatin1Char('.'));
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == QLatin1Char('0'))
+        ++first;
+    if (first == digits.size())
+        return QStringLiteral("0");
+    digits.remove(0, first);
+    // where the point goes among the significant digits: after the first one at 10^0
+    const long long at = std::clamp(point - first + exponent, kZeroPlace + 1, kTooLargePlace + 1);
+    const auto size = static_cast<long long>(digits.size());
+    if (at <= 0)
+        return QStringLiteral("0.") + QString(static_cast<qsizetype>(-at), QLatin1Char('0')) +
+               digits;
+    if (at >= size)
+        return digits + QString(static_cast<qsizetype>(at - size), QLatin1Char('0'));
+    return digits.insert(static_cast<qsizetype>(at), QLatin1Char('.'));
 }
 
 } // namespace
 
 QString NormalisedExpression(const QString& text) {
-    return withoutExponentForm(withoutGroupCommas(withBlanksSettled(plainForms(text))));
+    return withoutGroupCommas(withBlanksSettled(plainForms(text)));
+}
+
+QString WithExponentsWrittenOut(const QString& expression) {
+    return replacedEach(expression, exponentForm(), [](const QRegularExpressionMatch& m) {
+        return writtenOut(m.capturedView(1), exponentOf(m.capturedView(2), m.capturedView(3)));
+    });
 }
 
 } // namespace kalnor

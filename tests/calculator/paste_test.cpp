@@ -3,9 +3,12 @@
 // desktop.
 #include "calculator/form1.h"
 #include "calculator/pastetext.h"
+#include "calculator/resulttext.h"
 #include "calculator/settingsplace.h"
 #include "calculator/widgetfilters.h"
 #include "cell/numtextbox.h"
+#include "evaluator/evaluator.h"
+#include "nearestdouble.h"
 #include "platform/numbers/numbers.h"
 #include "recordingwindowsystem.h"
 
@@ -24,8 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <random>
+#include <string>
 #include <tuple>
 
 using kalnor::Form1;
@@ -65,6 +73,12 @@ protected:
         return form->Text2->text();
     }
     QColor resultColour() const { return form->Text2->palette().color(QPalette::Text); }
+    // What the box holds, calculated: the cell's number, or nothing for the error.
+    std::optional<double> calculatedValue() {
+        if (calculate() == kError || form->NumTextBox1->FlgErr() == QLatin1String(kalnor::kFlagErr))
+            return std::nullopt;
+        return form->NumTextBox1->Value().toNumber();
+    }
     void showActive() {
         form->show();
         form->activateWindow();
@@ -165,14 +179,17 @@ TEST_F(PasteTest, APastedTextBecomesWhatTheKeysCouldHaveTypedOrIsRefused) {
         {"1,234.5,678", "1234.5,678", nullptr},
         {"1,", "1,", nullptr},
         // Results in exponent form are the same number said with "*" and "^".
-        {"1E+20", "(1*10^20)", "1E+20"},
-        {"-2.5E-07", "-(2.5*10^-07)", "-2.5E-07"},
-        {"2*1.5e3", "2*(1.5*10^3)", "3000"},
+        {"1E+20", "1E+20", "1E+20"},
+        {"-2.5E-07", "-2.5E-07", "-2.5E-07"},
+        {"2*1.5e3", "2*1.5e3", "3000"},
+        {"１．５Ｅ－０７", "1.5E-07", "1.5E-07"},
         // Everything else the keys could not have typed is refused.
         {"&H10", "&H10", nullptr},
         {"2²", "2²", nullptr},
         {"SIN(1)", "SIN(1)", nullptr},
         {"1E", "1E", nullptr},
+        {"1E5.5", "1E5.5", nullptr},
+        {"E5", "E5", nullptr},
         {"", "", nullptr},
     };
     for (const Row& r : rows) {
@@ -190,8 +207,80 @@ TEST_F(PasteTest, APastedTextBecomesWhatTheKeysCouldHaveTypedOrIsRefused) {
     }
 }
 
-// Whatever the result box shows, copied and pasted back, is the number it shows, grouped or not
-// (to the same 15 digits: a number in exponent form is computed, not read).
+std::string described(std::optional<double> v) {
+    if (!v)
+        return "the error";
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", *v);
+    return text;
+}
+
+// A number in exponent form is read as the one number it writes, once and correctly rounded:
+// against the double the compiler makes of the same literal (correctly rounded too), bit for bit,
+// and the overflow error where it rounds above the largest double.
+TEST_F(PasteTest, ANumberInExponentFormIsReadAsOneCorrectlyRoundedNumber) {
+    const std::tuple<const char*, const char*, std::optional<double>> rows[] = {
+        // pasted, then typed, and the value
+        {"3E-1-0.3", "", 3E-1 - 0.3},
+        {"7E-05", "-0.00007", 7E-05 - 0.00007},
+        {"4.94065645841247E-324", "", 4.94065645841247E-324}, // 2^-1074, kalnor's text for it
+        {"1.23456789012345E-310", "", 1.23456789012345E-310},
+        {"2.2250738585072E-308", "", 2.2250738585072E-308},
+        {"1.5e-7*3", "", 1.5e-7 * 3},
+        {"2^1E+1", "", 1024},
+        {"-1.79769313486231E+308", "", -1.79769313486231E+308},
+        {"1.79769313486232E+308", "", std::nullopt}, // kalnor's text for the largest double
+        {"1E+99999999999", "", std::nullopt},
+        {"1E-99999999999", "", 0},
+    };
+    for (const auto& [pasted, typed, value] : rows) {
+        SCOPED_TRACE(pasted);
+        ws.clipboard = QString::fromUtf8(pasted);
+        QTest::keyClick(form->Text1, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(form->Text1, QString::fromUtf8(typed));
+        const std::optional<double> got = calculatedValue();
+        EXPECT_EQ(got.has_value(), value.has_value()) << described(got);
+        if (got && value) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(*value))
+                << described(got) << " for " << described(value);
+        }
+    }
+}
+
+// What the result box shows for any double, pasted back, is the double nearest to the digits
+// shown (the very double whenever 15 digits pin it down), so it is shown again the same; for
+// subnormal numbers and next to the largest double too, where those digits round above it the
+// overflow error.
+TEST_F(PasteTest, WhatTheResultBoxShowsPastesBackToTheNearestDouble) {
+    std::mt19937_64 random(31);
+    int wrong = 0;
+    for (int i = 0; i < 1000; ++i) {
+        std::uint64_t bits = random();
+        constexpr std::uint64_t kField = std::uint64_t{0x7ff} << 52;
+        if (i % 3 == 0)
+            bits &= ~kField; // subnormal
+        else if (i % 3 == 1)
+            bits = (bits & ~(~std::uint64_t{0} >> 1)) | (0x7fefffffffffffff - bits % 8);
+        else if ((bits & kField) == kField)
+            bits ^= std::uint64_t{1} << 62; // finite
+        const double d = std::bit_cast<double>(bits);
+        const QString shown = kalnor::ResultText(d, false);
+        ws.clipboard = shown;
+        QTest::keyClick(form->Text1, Qt::Key_V, Qt::ControlModifier);
+        const std::optional<double> got = calculatedValue();
+        const std::optional<double> nearest = kalnor::test::NearestDouble(shown.toStdString());
+        const bool same = got.has_value() == nearest.has_value() &&
+                          (!got || (std::bit_cast<std::uint64_t>(*got) ==
+                                        std::bit_cast<std::uint64_t>(*nearest) &&
+                                    kalnor::ResultText(*got, false) == shown));
+        if (!same && ++wrong <= 5)
+            ADD_FAILURE() << described(d) << " shown " << shown.toStdString() << " pasted back as "
+                          << described(got) << ", nearest " << described(nearest);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Whatever the result box shows, copied and pasted back, is the number it shows, grouped or not.
 TEST_F(PasteTest, WhatTheCalculatorCopiesPastesBackToTheNumberShown) {
     const char* expressions[] = {
         "1234567*1000",         "1/3",  "-1234567.25", "10^20",      "-1/10^7",     "2^0.5*10^15",
@@ -384,15 +473,18 @@ TEST_F(PasteTest, TheMiddleButtonInsertsTheSelectionAtThePointer) {
 }
 
 // An input method is told the box takes none; what one still commits is read as a paste, then
-// filtered as keys.
+// filtered as keys: a number in exponent form comes as its plain decimal, the keys taking no "E".
 TEST_F(PasteTest, InputMethodTextIsNormalisedThenFiltered) {
     showActive();
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QApplication::sendEvent(form->Text1, &query);
     EXPECT_FALSE(query.value(Qt::ImEnabled).toBool());
 
-    const std::pair<const char*, const char*> commits[] = {
-        {"１＋２", "1+2"}, {"１，０００", "1000"}, {"ａ２　", "2"}, {"1E5", "(1*10^5)"}};
+    const std::pair<const char*, const char*> commits[] = {{"１＋２", "1+2"},
+                                                           {"１，０００", "1000"},
+                                                           {"ａ２　", "2"},
+                                                           {"1E5", "100000"},
+                                                           {"2.5e-3", "0.0025"}};
     for (const auto& [committed, typed] : commits) {
         SCOPED_TRACE(committed);
         form->Text1->clear();

@@ -15,6 +15,7 @@ QT_END_NAMESPACE
 namespace {
 
 using kalnor::NormalisedExpression;
+using kalnor::WithExponentsWrittenOut;
 
 TEST(NormalisedExpression, Table) {
     const std::pair<const char*, const char*> rows[] = {
@@ -55,18 +56,11 @@ TEST(NormalisedExpression, Table) {
         {"1234,567", "1234,567"},
         {"0.123,456", "0.123,456"},
         {"1,234.5,678", "1234.5,678"},
-        // The exponent form results are written in is the same number said with "*" and "^".
-        {"1E+20", "(1*10^20)"},
-        {"1.5E+20", "(1.5*10^20)"},
-        {"-2.5E-07", "-(2.5*10^-07)"},
-        {"2*1.5e3", "2*(1.5*10^3)"},
-        {".5E2", "(.5*10^2)"},
-        {"1,234E5", "(1234*10^5)"},
-        {"１Ｅ＋５", "(1*10^5)"},
-        {"1E", "1E"},
-        {"1E+", "1E+"},
-        {"E5", "E5"},
-        {"1E5.5", "1E5.5"},
+        // A number in the exponent form results are written in stays one number, as it is.
+        {"1.5E+20", "1.5E+20"},
+        {"-2.5E-07", "-2.5E-07"},
+        {"1,234E5", "1234E5"},
+        {"１Ｅ＋５", "1E+5"},
         // Anything else stays, for the expression check to refuse.
         {"&H10", "&H10"},
         {"2²", "2²"},
@@ -77,6 +71,36 @@ TEST(NormalisedExpression, Table) {
     for (const auto& [text, normalised] : rows) {
         SCOPED_TRACE(text);
         EXPECT_EQ(NormalisedExpression(QString::fromUtf8(text)), QString::fromUtf8(normalised));
+    }
+}
+
+// What the calculation reads for a number in exponent form: the plain decimal it writes.
+TEST(WithExponentsWrittenOut, Table) {
+    const std::pair<QString, QString> rows[] = {
+        {"1E+20", "100000000000000000000"},
+        {"-2.5E-07", "-0.00000025"},
+        {"3E-1-0.3", "0.3-0.3"},
+        {"2*1.5e3", "2*1500"},
+        {"12345.678E-2", "123.45678"},
+        {".5E2", "50"},
+        {"5.E1", "50"},
+        {"0.05E2", "5"},
+        {"0.0E-7", "0"},
+        {"4.94065645841247E-324", "0." + QString(323, '0') + "494065645841247"},
+        // Beyond where every value is 0 or too large, the exponent is held there.
+        {"1E-99999999999999999999", "0." + QString(329, '0') + "1"},
+        {"1.5E+99999999999999999999", "15" + QString(309, '0')},
+        // No number in exponent form: left for the check to refuse.
+        {"1E", "1E"},
+        {"1E+", "1E+"},
+        {"E5", "E5"},
+        {"1E5.5", "1E5.5"},
+        {"1.2.3E5", "1.2.3E5"},
+        {"&H1E5", "&H100000"},
+    };
+    for (const auto& [expression, read] : rows) {
+        SCOPED_TRACE(expression.toStdString());
+        EXPECT_EQ(WithExponentsWrittenOut(expression), read);
     }
 }
 

@@ -527,6 +527,16 @@ calculate)
     xdotool type --delay 40 '(1+2)*3^2x'
     xdotool key Return ctrl+c
     wait_for 'clipboard_is 27' 10 || fail "clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 27"
+    # A result in exponent form, copied and pasted back, is the double it shows: the smallest
+    # subnormal times 2^1074 is 1 (0 if the paste rounds it away); a pasted 3E-1 is 0.3.
+    calculates '2^-1074' 4.94065645841247E-324
+    xdotool key Escape ctrl+v
+    xdotool type --delay 40 '*2^1000*2^74'
+    xdotool key Return ctrl+c
+    wait_for 'clipboard_is 1' 10 || fail "pasted back: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 1"
+    printf '%s' '3E-1-0.3' | xclip -selection clipboard
+    xdotool key Escape ctrl+v Return ctrl+c
+    wait_for 'clipboard_is 0' 10 || fail "3E-1-0.3: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 0"
     ;;
 instance)
     # Two copies started at the same instant: exactly one runs, the other shows the notice.
