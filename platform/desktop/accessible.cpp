@@ -2,14 +2,17 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QRect>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -20,6 +23,11 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
+
+#if defined(KALNOR_ATSPI_RANGES)
+#include "atspiranges.h"
+#endif
 
 namespace kalnor::platform {
 
@@ -229,6 +237,76 @@ int resolved(int offset, int n, int caret) {
     return offset;
 }
 
+// A range's ends as a client gives them, kept within the text (n characters), an end of -1
+// standing for the end of the text. Nothing past this subtracts or adds a client's offsets
+// unchecked.
+std::pair<int, int> endsWithin(int start, int end, int n) {
+    return {std::clamp(start, 0, n), end == -1 ? n : std::clamp(end, 0, n)};
+}
+// The part of the text the range covers: its ends within the text, in order.
+std::pair<int, int> spanWithin(int start, int end, int n) {
+    const auto [from, to] = endsWithin(start, end, n);
+    return {std::min(from, to), std::max(from, to)};
+}
+
+// A text object of the program's own that measures a range of its text at once (offsets within
+// the text, start before end), where Qt's would ask for each character.
+class MeasuresRanges {
+public:
+    virtual QRect rangeRect(int start, int end) const = 0;
+
+protected:
+    ~MeasuresRanges() = default;
+};
+
+int measurements = 0;
+
+// Where each offset of a one-line text lies from the text's start in a font: measured in one
+// pass over the text (advances of its characters, as the box lays out digits, operators and
+// letters) and kept while the text and the font stay as they were, so that a query at any
+// offset, or over any range, measures nothing again.
+class Advances {
+public:
+    // Keeping the text measured keeps its buffer from being changed in place or reused: the same
+    // buffer is the same text.
+    bool measures(const QString& text, const QFont& font) const {
+        return measured_ && text.constData() == text_.constData() && text.size() == text_.size() &&
+               font == font_;
+    }
+    void measure(const QString& text, const QFont& font) {
+        ++measurements;
+        text_ = text;
+        font_ = font;
+        measured_ = true;
+        const int n = static_cast<int>(text.size());
+        x_.assign(static_cast<std::size_t>(n) + 1, 0);
+        const QFontMetricsF fm(font);
+        qreal x = 0;
+        for (int i = 0; i < n; ++i) {
+            x_[static_cast<std::size_t>(i)] = x;
+            if (text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+                x_[static_cast<std::size_t>(i) + 1] = x; // inside the pair: its start
+                x += fm.horizontalAdvance(text.mid(i, 2));
+                ++i;
+            } else {
+                x += fm.horizontalAdvance(text.at(i));
+            }
+        }
+        x_[static_cast<std::size_t>(n)] = x;
+    }
+    // From the text's start to the offset (kept within the text).
+    int x(int offset) const {
+        const int n = static_cast<int>(x_.size()) - 1;
+        return qRound(x_[static_cast<std::size_t>(std::clamp(offset, 0, std::max(n, 0)))]);
+    }
+
+private:
+    QString text_;
+    QFont font_;
+    bool measured_ = false;
+    std::vector<qreal> x_;
+};
+
 // The caret's rectangle, which QLineEdit keeps to itself and its subclasses.
 struct CaretOf : QLineEdit {
     static QRect rect(const QLineEdit* e) { return (e->*(&CaretOf::cursorRect))(); }
@@ -236,7 +314,8 @@ struct CaretOf : QLineEdit {
 
 class TextBoxInterface : public QAccessibleWidget,
                          public QAccessibleTextInterface,
-                         public QAccessibleEditableTextInterface {
+                         public QAccessibleEditableTextInterface,
+                         public MeasuresRanges {
 public:
     explicit TextBoxInterface(QLineEdit* e) : QAccessibleWidget(e, QAccessible::EditableText) {
         addControllingSignal(QStringLiteral("textChanged(const QString&)"));
@@ -279,15 +358,14 @@ public:
     // The text queries. Offset -1 stands for the end of the text and -2 for the caret.
     QString text(int startOffset, int endOffset) const override {
         const QString t = shown();
-        if (endOffset < 0 || endOffset > t.size())
-            endOffset = static_cast<int>(t.size());
-        if (startOffset < 0 || startOffset > endOffset)
-            return {};
-        return t.mid(startOffset, endOffset - startOffset);
+        const auto [start, end] = spanWithin(startOffset, endOffset, static_cast<int>(t.size()));
+        return t.mid(start, end - start);
     }
     int characterCount() const override { return static_cast<int>(shown().size()); }
     int cursorPosition() const override { return edit()->cursorPosition(); }
-    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    void setCursorPosition(int position) override {
+        edit()->setCursorPosition(std::clamp(position, 0, static_cast<int>(edit()->text().size())));
+    }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
                          int* endOffset) const override {
@@ -322,9 +400,13 @@ public:
     void addSelection(int startOffset, int endOffset) override {
         setSelection(0, startOffset, endOffset);
     }
+    // From the start (the anchor) to the end (the caret), either way round.
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-        if (selectionIndex == 0)
-            edit()->setSelection(startOffset, endOffset - startOffset);
+        if (selectionIndex != 0)
+            return;
+        const auto [anchor, caret] =
+            endsWithin(startOffset, endOffset, static_cast<int>(edit()->text().size()));
+        edit()->setSelection(anchor, caret - anchor);
     }
     void removeSelection(int selectionIndex) override {
         if (selectionIndex == 0)
@@ -341,43 +423,59 @@ public:
         }
         return {};
     }
-    // From the caret's rectangle and the text's advances (a line edit scrolls its text).
+    // The character's rectangle; at the end of the text, an empty one where the next would go.
     QRect characterRect(int offset) const override {
         const QString t = shown();
-        if (offset < 0 || offset > t.size())
+        const int n = static_cast<int>(t.size());
+        if (offset < 0 || offset > n)
             return {};
-        const QFontMetrics fm(edit()->font());
-        const QRect caret = CaretOf::rect(edit());
-        const int x = caret.center().x() + fm.horizontalAdvance(t.left(offset)) -
-                      fm.horizontalAdvance(t.left(edit()->cursorPosition()));
-        const int w = offset < t.size() ? fm.horizontalAdvance(t.at(offset)) : 0;
-        return {edit()->mapToGlobal(QPoint(x, caret.top())), QSize(w, caret.height())};
+        return span(offset, offset < n ? TextItems(t).at(offset, QAccessible::CharBoundary).second
+                                       : offset);
     }
+    QRect rangeRect(int start, int end) const override { return span(start, end); }
     int offsetAtPoint(const QPoint& point) const override {
         return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
     }
     void scrollToSubstring(int startIndex, int /*endIndex*/) override {
-        edit()->setCursorPosition(startIndex);
+        setCursorPosition(startIndex);
     }
 
     void deleteText(int startOffset, int endOffset) override {
         replaceText(startOffset, endOffset, QString());
     }
-    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void insertText(int offset, const QString& text) override {
+        const int at = spanWithin(offset, offset, static_cast<int>(edit()->text().size())).second;
+        replaceText(at, at, text);
+    }
     void replaceText(int startOffset, int endOffset, const QString& text) override {
         const QString t = edit()->text();
-        if (edit()->isReadOnly() || startOffset < 0 || endOffset < startOffset ||
-            endOffset > t.size())
+        if (edit()->isReadOnly())
             return;
-        edit()->setText(QString(t).replace(startOffset, endOffset - startOffset, text));
+        const auto [start, end] = spanWithin(startOffset, endOffset, static_cast<int>(t.size()));
+        edit()->setText(QString(t).replace(start, end - start, text));
     }
 
 private:
     QLineEdit* edit() const { return static_cast<QLineEdit*>(object()); }
+    // From the caret's rectangle and where the offsets lie from the text's start (a line edit
+    // scrolls its text): one caret and the text measured once for any range.
+    QRect span(int start, int end) const {
+        const QString t = shown();
+        if (!advances_.measures(t, edit()->font()))
+            advances_.measure(t, edit()->font());
+        const QRect caret = CaretOf::rect(edit());
+        const int origin = caret.center().x() - advances_.x(edit()->cursorPosition());
+        const int left = origin + advances_.x(start);
+        return {edit()->mapToGlobal(QPoint(left, caret.top())),
+                QSize(origin + advances_.x(end) - left, caret.height())};
+    }
+
     // What a reader may read: the text itself, or nothing of a hidden one.
     QString shown() const {
         return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : QString();
     }
+
+    mutable Advances advances_;
 };
 
 // Where the text items of a rich text document begin and end, over its plain text (where each
@@ -451,7 +549,9 @@ private:
 // line by line at its caret, whose text has its paragraphs' and tables' edges as line ends. Qt's
 // own interface gives a text browser as a label, and its text with the document's own marks at
 // the tables' cells (U+FDD0, U+FDD1) and paragraph ends (U+2029).
-class DocumentInterface : public QAccessibleWidget, public QAccessibleTextInterface {
+class DocumentInterface : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public MeasuresRanges {
 public:
     explicit DocumentInterface(QTextEdit* view) : QAccessibleWidget(view, QAccessible::Document) {}
     using QAccessibleWidget::text;
@@ -472,13 +572,12 @@ public:
 
     QString text(int startOffset, int endOffset) const override {
         const QString t = plain();
-        if (endOffset < 0 || endOffset > t.size())
-            endOffset = static_cast<int>(t.size());
-        if (startOffset < 0 || startOffset > endOffset)
-            return {};
-        return t.mid(startOffset, endOffset - startOffset);
+        const auto [start, end] = spanWithin(startOffset, endOffset, static_cast<int>(t.size()));
+        return t.mid(start, end - start);
     }
-    int characterCount() const override { return static_cast<int>(plain().size()); }
+    // The plain text's length, without making it: the document's positions less its last
+    // paragraph's end.
+    int characterCount() const override { return view()->document()->characterCount() - 1; }
     int cursorPosition() const override { return view()->textCursor().position(); }
     void setCursorPosition(int position) override {
         QTextCursor c = view()->textCursor();
@@ -520,13 +619,14 @@ public:
     void addSelection(int startOffset, int endOffset) override {
         setSelection(0, startOffset, endOffset);
     }
+    // From the start (the anchor) to the end (the caret), either way round.
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
-        const int n = characterCount();
-        if (selectionIndex != 0 || startOffset < 0 || endOffset < startOffset || endOffset > n)
+        if (selectionIndex != 0)
             return;
+        const auto [anchor, caret] = endsWithin(startOffset, endOffset, characterCount());
         QTextCursor c = view()->textCursor();
-        c.setPosition(startOffset);
-        c.setPosition(endOffset, QTextCursor::KeepAnchor);
+        c.setPosition(anchor);
+        c.setPosition(caret, QTextCursor::KeepAnchor);
         view()->setTextCursor(c);
     }
     void removeSelection(int selectionIndex) override {
@@ -555,6 +655,34 @@ public:
         const QRect r = view()->cursorRect(c);
         return {view()->viewport()->mapToGlobal(r.topLeft()), r.size()};
     }
+    // The lines the range covers, each from where the range enters it to where it leaves, as the
+    // document's own layout has them (each line measured once).
+    QRect rangeRect(int start, int end) const override {
+        const QTextDocument* doc = view()->document();
+        const QPoint scrolled(view()->horizontalScrollBar()->value(),
+                              view()->verticalScrollBar()->value());
+        QRectF covered;
+        for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() < end;
+             b = b.next()) {
+            const QTextLayout* layout = b.layout();
+            // Where the view's caret rectangles put the block (its frames' offsets included).
+            const QPointF origin = doc->documentLayout()->blockBoundingRect(b).topLeft();
+            for (int k = 0; layout != nullptr && k < layout->lineCount(); ++k) {
+                const QTextLine line = layout->lineAt(k);
+                const int from = std::max(start - b.position(), line.textStart());
+                const int to = std::min(end - b.position(), line.textStart() + line.textLength());
+                if (from >= to)
+                    continue;
+                const qreal left = line.cursorToX(from);
+                covered |= QRectF(origin.x() + left, origin.y() + line.y(),
+                                  line.cursorToX(to) - left, line.height());
+            }
+        }
+        if (covered.isNull())
+            return {};
+        const QRect r = covered.toAlignedRect().translated(-scrolled);
+        return {view()->viewport()->mapToGlobal(r.topLeft()), r.size()};
+    }
     int offsetAtPoint(const QPoint& point) const override {
         return view()->cursorForPosition(view()->viewport()->mapFromGlobal(point)).position();
     }
@@ -576,7 +704,8 @@ private:
 class SpinBoxInterface : public QAccessibleWidget,
                          public QAccessibleValueInterface,
                          public QAccessibleTextInterface,
-                         public QAccessibleEditableTextInterface {
+                         public QAccessibleEditableTextInterface,
+                         public MeasuresRanges {
 public:
     explicit SpinBoxInterface(QAbstractSpinBox* box)
         : QAccessibleWidget(box, QAccessible::SpinBox) {}
@@ -637,6 +766,9 @@ public:
         return field()->attributes(offset, startOffset, endOffset);
     }
     QRect characterRect(int offset) const override { return field()->characterRect(offset); }
+    QRect rangeRect(int start, int end) const override {
+        return TextRangeExtents(fieldInterface(), start, end);
+    }
     int offsetAtPoint(const QPoint& point) const override { return field()->offsetAtPoint(point); }
     void scrollToSubstring(int startIndex, int endIndex) override {
         field()->scrollToSubstring(startIndex, endIndex);
@@ -854,6 +986,9 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
 // already have), so an interface made before the mark is dropped for the factory's.
 template <typename Interface> void expose(QWidget* w, Exposed as) {
     QAccessible::installFactory(factory);
+#if defined(KALNOR_ATSPI_RANGES)
+    AnswerAtSpiRanges();
+#endif
     w->setProperty(kExposedAs, static_cast<int>(as));
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
     if (iface != nullptr && dynamic_cast<Interface*>(iface) == nullptr)
@@ -888,6 +1023,25 @@ void ExposeAsNamedList(QComboBox* box) {
 
 void ExposeAsTextBox(QLineEdit* box) {
     expose<TextBoxInterface>(box, Exposed::TextBox);
+}
+
+QRect TextRangeExtents(QAccessibleInterface* object, int start, int end) {
+    QAccessibleTextInterface* t = object != nullptr ? object->textInterface() : nullptr;
+    if (t == nullptr)
+        return {};
+    const auto [from, to] = spanWithin(start, end, t->characterCount());
+    if (from == to)
+        return {};
+    if (const auto* own = dynamic_cast<const MeasuresRanges*>(t))
+        return own->rangeRect(from, to);
+    QRect r; // another's: its characters one by one, within its text
+    for (int i = from; i < to; ++i)
+        r |= t->characterRect(i);
+    return r;
+}
+
+int TextMeasurements() {
+    return measurements;
 }
 
 void ExposeAsDocument(QTextEdit* view) {

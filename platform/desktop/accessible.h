@@ -7,9 +7,11 @@
 #include "platform/os/nativewindow.h"
 
 class QAbstractItemView;
+class QAccessibleInterface;
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QRect;
 class QString;
 class QTextEdit;
 class QWidget;
@@ -26,8 +28,21 @@ void ExposeAsNamedList(QComboBox* box);
 // The line edit answers screen readers' text queries itself, for every boundary and offset. A
 // word is a number (digits, point, group commas, an exponent with its sign) or a run of letters,
 // or one other character, each with the blanks after it; sentence, line and paragraph are the
-// whole text.
+// whole text. Every offset and range a reader gives is first kept within the text, and where a
+// character lies is measured once for each text and font the box shows.
 void ExposeAsTextBox(QLineEdit* box);
+
+// Where on the screen a text object shows its characters from start up to end, as a screen
+// reader's range query asks: the range is kept within the text first (an end of -1 is the end of
+// the text, reversed ends are put in order), and the program's own text objects measure it at
+// once, however long it is. Null for an empty range or an object without text. (Where Qt speaks
+// AT-SPI, the program answers the range queries with this, since Qt's adaptor asks for each
+// offset of the range in turn, for ever when the range ends at INT_MAX.)
+QRect TextRangeExtents(QAccessibleInterface* object, int start, int end);
+
+// How many times a text box's text has been measured for screen readers since the program
+// started: once for each text and font it shows, however many queries ask (for the tests).
+int TextMeasurements();
 
 // The view is read as a read-only document, line by line at its caret (which the view must let
 // the keys move), its text without the document's own marks at tables and paragraph ends.

@@ -1205,11 +1205,11 @@ TEST_F(Form1Test, EveryTextObjectAnswersEveryQuery) {
     help->show();
     ws.trayMenu(); // the menus
 
-    std::vector<QAccessibleTextInterface*> texts;
+    std::vector<QAccessibleInterface*> texts;
     QStringList names;
     for (QAccessibleInterface* i : everyInterface()) {
-        if (QAccessibleTextInterface* t = i->textInterface()) {
-            texts.push_back(t);
+        if (i->textInterface() != nullptr) {
+            texts.push_back(i);
             names << QString::fromLatin1(
                 i->object() != nullptr ? i->object()->metaObject()->className() : "?");
         }
@@ -1217,7 +1217,12 @@ TEST_F(Form1Test, EveryTextObjectAnswersEveryQuery) {
     // The expression and result boxes, the formula cell's box, both pickers, the help page.
     EXPECT_GE(texts.size(), 6u) << names.join(u' ').toStdString();
     for (std::size_t k = 0; k < texts.size(); ++k)
-        EXPECT_EQ(textqueries::returnsWithin(60, [&] { textqueries::askEverything(texts[k]); }),
+        EXPECT_EQ(textqueries::returnsWithin(60,
+                                             [&] {
+                                                 textqueries::askEverything(
+                                                     texts[k]->textInterface());
+                                                 textqueries::askRanges(texts[k]);
+                                             }),
                   QString())
             << names.at(static_cast<qsizetype>(k)).toStdString();
 }

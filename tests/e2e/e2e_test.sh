@@ -4,7 +4,7 @@
 #   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
 #       infrontstart | endsignal | traygone | session | scale | inputmethod | traynodock |
-#       traytakeover | xdies | emptyenv | descriptors | silentbus
+#       traytakeover | xdies | emptyenv | descriptors | silentbus | atspi
 # A case whose programs are not installed says why and exits 77 (skipped), as does a case that
 # needs the notification area watched in a build that does not watch it (KALNOR_TRAY_AREA, from
 # the build: x11 or inert).
@@ -31,6 +31,8 @@ esac
 work=$(mktemp -d -p /tmp kalnor-e2e.XXXXXX)
 pids=()
 cleanup() {
+    # The accessibility bus launcher's own dbus-daemon would outlive it.
+    if [ -n "${launcher:-}" ] && own "$launcher"; then pkill -P "$launcher" 2>/dev/null || true; fi
     end_own "${pids[@]}"
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -325,6 +327,50 @@ while True:
     win=$(wait_window "$caption" 15)
     grep -q 'セッションバス (D-Bus) が応答しない' "$work/kalnor.log" ||
         fail "no notice of the silent bus: $(cat "$work/kalnor.log")"
+    focus "$win"
+    calculates '1+2' 3
+}
+
+# A screen reader's range calls over AT-SPI, on a session and an accessibility bus of the test's
+# own: every text object (the boxes, the date dialog's pickers, the help page) answers any range
+# a client gives, to INT_MAX, from INT_MIN, reversed (Qt's own adaptor walked to INT_MAX for
+# ever, and a subtraction overflowed), a long expression's whole range is measured at once,
+# and the program lives on and calculates.
+case_atspi() {
+    local f python=/usr/bin/python3
+    launcher=
+    for f in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+        [ -x "$f" ] && launcher=$f && break
+    done
+    if [ -z "$launcher" ] || ! command -v dbus-daemon >/dev/null ||
+        ! "$python" -c 'import pyatspi' 2>/dev/null; then
+        echo "SKIP (atspi): at-spi2-core, dbus or python3-pyatspi is not installed"
+        exit 77
+    fi
+    dbus-daemon --session --nofork --address="unix:path=$work/session" >"$work/dbus.log" 2>&1 &
+    pids+=($!)
+    wait_for "[ -S '$work/session' ]" 10 || fail "the session bus did not start"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session
+    unset AT_SPI_BUS_ADDRESS
+    "$launcher" --launch-immediately >"$work/bus.log" 2>&1 &
+    launcher=$!
+    pids+=("$launcher")
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 start_kalnor
+    win=$(wait_window "$caption")
+    focus "$win"
+    ranges() { timeout 120 "$python" "$here/atspi_ranges.py" "$@" 2>&1 || fail "$*: $?"; }
+    ranges long
+    xdotool key Escape Tab Tab space
+    wait_window '日付計算' >/dev/null
+    ranges texts 4
+    xdotool key Escape
+    sleep 0.5
+    xdotool key ctrl+m
+    sleep 0.3
+    xdotool key h
+    wait_window 'ヘルプ' >/dev/null
+    ranges texts 3
+    kill -0 "$last_pid" || fail "the program ended"
     focus "$win"
     calculates '1+2' 3
 }
@@ -658,6 +704,7 @@ endsignal)
     ;;
 descriptors) case_descriptors ;;
 silentbus) case_silentbus ;;
+atspi) case_atspi ;;
 traygone)
     # Hidden in the notification area when the area goes away: the window comes back.
     start_trayer

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -72,15 +73,92 @@ protected:
     QLineEdit* box = nullptr;
 };
 
-// Every query, every boundary, every offset from -2 to one past the end: a query that never
-// returns ends the child that asks, which the test sees as a failure instead of hanging itself.
+// Every query, every boundary, every offset from -2 to one past the end, and every call that
+// takes a range with the ranges a client may give: a query that never returns (or a sanitizer's
+// abort) ends the child that asks, which the test sees as a failure instead of hanging itself.
 TEST_F(TextBox, EveryQueryReturns) {
     EXPECT_EQ(textqueries::returnsWithin(30,
                                          [this] {
-                                             for (const QString& s : texts())
+                                             for (const QString& s : texts()) {
                                                  textqueries::askEverything(text(s));
+                                                 textqueries::askRanges(
+                                                     QAccessible::queryAccessibleInterface(box));
+                                             }
                                          }),
               QString());
+}
+
+// A range is the part of the text it covers, whatever its ends: read, measured (as the union of
+// its characters' rectangles), selected and replaced as that part.
+TEST_F(TextBox, RangesAreKeptWithinTheText) {
+    const QString s = QStringLiteral("12+34");
+    struct Case {
+        int start, end;
+        int from, to; // the part of the text covered
+    };
+    const Case cases[] = {
+        {0, INT_MAX, 0, 5},
+        {0, -1, 0, 5},
+        {INT_MIN, -1, 0, 5},
+        {INT_MIN, 2, 0, 2},
+        {4, 1, 1, 4},
+        {INT_MAX, INT_MIN, 0, 5},
+        {1, 3, 1, 3},
+        {INT_MAX, INT_MAX, 5, 5},
+        {INT_MIN, INT_MIN, 0, 0},
+        {6, 9, 5, 5},
+    };
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+        QAccessibleInterface* iface = (text(s), QAccessible::queryAccessibleInterface(box));
+        QAccessibleTextInterface* t = iface->textInterface();
+        EXPECT_EQ(t->text(c.start, c.end), s.mid(c.from, c.to - c.from));
+        QRect characters;
+        for (int i = c.from; i < c.to; ++i)
+            characters |= t->characterRect(i);
+        EXPECT_EQ(kalnor::platform::TextRangeExtents(iface, c.start, c.end), characters);
+        t->setSelection(0, c.start, c.end);
+        EXPECT_EQ(box->selectedText(), s.mid(c.from, c.to - c.from));
+        iface->editableTextInterface()->replaceText(c.start, c.end, QStringLiteral("x"));
+        EXPECT_EQ(box->text(), QString(s).replace(c.from, c.to - c.from, QStringLiteral("x")));
+    }
+    for (int offset : {INT_MIN, -2, 6, INT_MAX})
+        EXPECT_TRUE(text(s)->characterRect(offset).isNull()) << offset;
+    // An insertion goes where the offset is kept to: the start, or the end.
+    QAccessibleInterface* iface = (text(s), QAccessible::queryAccessibleInterface(box));
+    iface->editableTextInterface()->insertText(INT_MIN, QStringLiteral("("));
+    iface->editableTextInterface()->insertText(INT_MAX, QStringLiteral(")"));
+    iface->editableTextInterface()->insertText(-1, QStringLiteral("*2"));
+    EXPECT_EQ(box->text(), QStringLiteral("(12+34)*2"));
+}
+
+// The box's text is measured once for each text and font, however many offsets and ranges are
+// asked, so that a whole-range query over a long text costs one pass over it.
+TEST_F(TextBox, MeasuresATextOnceForAllItsQueries) {
+    window.show();
+    box->setMaxLength(200000); // as the expression box takes a long paste
+    const QString s = QStringLiteral("1") + QStringLiteral("+1").repeated(50000);
+    QAccessibleInterface* iface = (text(s), QAccessible::queryAccessibleInterface(box));
+    QAccessibleTextInterface* t = iface->textInterface();
+    ASSERT_EQ(t->characterCount(), 100001);
+    const int before = kalnor::platform::TextMeasurements();
+    const QRect whole = kalnor::platform::TextRangeExtents(iface, 0, INT_MAX);
+    EXPECT_EQ(kalnor::platform::TextMeasurements(), before + 1);
+    EXPECT_EQ(whole.left(), t->characterRect(0).left());
+    EXPECT_EQ(whole.right(), t->characterRect(100001).right());
+    for (int offset = 0; offset <= 100001; offset += 997)
+        t->characterRect(offset);
+    kalnor::platform::TextRangeExtents(iface, INT_MIN, -1);
+    EXPECT_EQ(kalnor::platform::TextMeasurements(), before + 1) << "the same text";
+    box->setText(s + QStringLiteral("+1"));
+    kalnor::platform::TextRangeExtents(iface, 0, -1);
+    QFont bigger = box->font();
+    bigger.setPointSize(bigger.pointSize() * 2);
+    box->setFont(bigger);
+    const QRect wider = kalnor::platform::TextRangeExtents(iface, 0, -1);
+    EXPECT_EQ(kalnor::platform::TextMeasurements(), before + 3) << "a new text, a new font";
+    EXPECT_GT(wider.width(), whole.width());
 }
 
 // What each query answers is one piece of the text, and the pieces fit together.

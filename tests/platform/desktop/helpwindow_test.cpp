@@ -330,7 +330,27 @@ TEST_F(HelpTest, ScreenReadersReadADocumentLineByLineAndByHeadings) {
     EXPECT_EQ(lineAtCaret(), QStringLiteral("キー操作"));
     EXPECT_EQ(a11y.takeAnnounced(), QStringList{QStringLiteral("キー操作、見出し2")});
 
-    EXPECT_EQ(textqueries::returnsWithin(30, [&] { textqueries::askEverything(text); }), QString());
+    // Any range a client gives is measured within the page: the whole page from its first line to
+    // its last however its ends are given, a line as high as its caret.
+    using kalnor::platform::TextRangeExtents;
+    const int n = text->characterCount();
+    const QRect whole = TextRangeExtents(doc, 0, -1);
+    EXPECT_EQ(TextRangeExtents(doc, INT_MIN, INT_MAX), whole);
+    EXPECT_EQ(TextRangeExtents(doc, INT_MAX, 0), whole);
+    EXPECT_TRUE(whole.contains(text->characterRect(0).center()));
+    EXPECT_TRUE(whole.contains(text->characterRect(n - 1).center()));
+    const QRect heading = TextRangeExtents(doc, 0, 4);
+    EXPECT_TRUE(whole.contains(heading));
+    EXPECT_GT(heading.width(), 0);
+    EXPECT_EQ(heading.height(), text->characterRect(0).height());
+    EXPECT_TRUE(TextRangeExtents(doc, INT_MAX, INT_MAX).isNull());
+
+    EXPECT_EQ(textqueries::returnsWithin(30,
+                                         [&] {
+                                             textqueries::askEverything(text);
+                                             textqueries::askRanges(doc);
+                                         }),
+              QString());
 }
 
 #include "helpwindow_test.moc"
