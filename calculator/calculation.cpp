@@ -61,6 +61,10 @@ void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
                 Combo1->model()->index(0, Combo1->modelColumn(), Combo1->rootModelIndex()));
         return;
     }
+    if (KeyCode == kKeyC && Shift == (platform::kCtrl | platform::kShift)) {
+        CopyPlainResult();
+        return;
+    }
     if (Shift != platform::kCtrl)
         return;
     if (KeyCode == kKeyV)
@@ -156,6 +160,11 @@ void Form1::AllClear() {
 
 void Form1::CopyResult() {
     ws_.ClipboardSetText(Text2->text());
+    Text1->setFocus();
+}
+
+void Form1::CopyPlainResult() {
+    ws_.ClipboardSetText(PlainResultText(Text2->text(), NumTextBox1->Value().toNumber()));
     Text1->setFocus();
 }
 

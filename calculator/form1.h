@@ -128,6 +128,7 @@ private:
     void ShowMenu();
     void AllClear();
     void CopyResult();
+    void CopyPlainResult(); // without grouping, for programs that read no separators
     void PasteExpression();
     void IniRead();
 

@@ -541,6 +541,14 @@ calculate)
     xdotool type --delay 40 '(1+2)*3^2x'
     xdotool key Return ctrl+c
     wait_for 'clipboard_is 27' 10 || fail "clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 27"
+    # Grouped by three, Ctrl+C copies the result as shown and Ctrl+Shift+C without grouping.
+    toggle_option 4 # ３桁ごとに区切る
+    calculates '1234.5' 1,234.5
+    xdotool key Escape
+    xdotool type --delay 40 '1234.5'
+    xdotool key Return ctrl+shift+c
+    wait_for 'clipboard_is 1234.5' 10 ||
+        fail "Ctrl+Shift+C: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 1234.5"
     ;;
 instance)
     # Two copies started at the same instant: exactly one runs, the other shows the notice.
