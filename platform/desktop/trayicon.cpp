@@ -113,8 +113,10 @@ void TrayIcon::giveMenu() {
 
 bool TrayIcon::available() const {
     // Someone owning the selection is not enough: the icon must be where a person can click it.
-    // Without an icon Qt is not asked, since its answer would fix the icon's kind too soon.
-    return icon_ && QSystemTrayIcon::isSystemTrayAvailable() && !watch_->foundUndocked();
+    // Qt is asked only once an area is there, since its answer fixes the icon's kind.
+    if (!icon_ && !watch_->areaPresent())
+        return false;
+    return QSystemTrayIcon::isSystemTrayAvailable() && !watch_->foundUndocked();
 }
 
 // Hidden in the notification area, the window would now be out of reach; a shown one is left

@@ -241,7 +241,17 @@ case_traylate() {
     wait_for '[ -n "$(tray_icon)" ]' 30 || fail "no icon in the notification area that came later"
     closes_into_the_area "$win"
     xdotool mousemove --window "$(tray_icon)" 8 8 click 1
-    wait_window "$caption" 10 >/dev/null
+    win=$(wait_window "$caption" 10)
+    # トレイアイコンを終了 takes the icon away; a close then hides the window and adds it again.
+    focus "$win"
+    xdotool key ctrl+m
+    sleep 0.3
+    xdotool key f
+    sleep 0.3
+    xdotool key Down Return
+    wait_for '[ -z "$(tray_icon)" ]' 10 || fail "トレイアイコンを終了 left the icon"
+    closes_into_the_area "$win"
+    wait_for '[ -n "$(tray_icon)" ]' 10 || fail "a close into the notification area added no icon"
 }
 
 # The same with a StatusNotifier host that comes later on the session bus (a D-Bus panel), its
