@@ -23,6 +23,12 @@ TrayIcon::TrayIcon(std::unique_ptr<TrayWatch> watch, QObject* parent, Foreground
     connect(watch_.get(), &TrayWatch::gone, this, &TrayIcon::bringBack);
     connect(watch_.get(), &TrayWatch::undocked, this, &TrayIcon::bringBack);
     connect(watch_.get(), &TrayWatch::appeared, this, &TrayIcon::remake);
+    // Shown from the event loop: finding the notification area takes round trips to the
+    // desktop, which at start-up would otherwise hold back the window that is shown next.
+    showSoon_ = new QTimer(this);
+    showSoon_->setSingleShot(true);
+    showSoon_->setInterval(0);
+    connect(showSoon_, &QTimer::timeout, this, &TrayIcon::showIcon);
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -57,18 +63,19 @@ void TrayIcon::make() {
     icon_->setIcon(picture_);
     icon_->setToolTip(tip_);
     connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
-    // Docked from the event loop: finding the notification area takes round trips to the
-    // desktop, which at start-up would otherwise hold back the window that is shown next.
-    QTimer::singleShot(0, icon_, [this] {
-        giveMenu();
-        icon_->show();
-    });
+    showSoon_->start();
     watch_->iconAdded(*icon_);
+}
+
+void TrayIcon::showIcon() {
+    giveMenu();
+    icon_->show();
 }
 
 void TrayIcon::drop() {
     if (!icon_)
         return;
+    showSoon_->stop();
     watch_->iconRemoved();
     icon_->hide();
     delete std::exchange(icon_, nullptr);

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QMenu;
+class QTimer;
 class QWidget;
 
 namespace kalnor::platform {
@@ -41,9 +42,10 @@ public:
     bool available() const;
 
 private:
-    void make();   // Qt's icon, from what NIM_ADD gave
-    void drop();   // and away again
-    void remake(); // for a notification area that came
+    void make();     // Qt's icon, from what NIM_ADD gave
+    void showIcon(); // and shown, from the event loop
+    void drop();     // and away again
+    void remake();   // for a notification area that came
     void activated(QSystemTrayIcon::ActivationReason reason);
     void giveMenu();
     void giveMenuTheKeyboard(); // the menu a right click opened
@@ -53,6 +55,7 @@ private:
     bool added_ = false; // between NIM_ADD and NIM_DELETE
     QIcon picture_;      // what NIM_ADD gave
     QString tip_;
+    QTimer* showSoon_ = nullptr;      // a child: the icon's showing
     QSystemTrayIcon* icon_ = nullptr; // a child, so that it can be found and driven in tests;
                                       // none while no notification area is there
     QPointer<QWidget> owner_;         // the record's window, which a lost icon brings back

@@ -101,6 +101,13 @@ TEST_F(TrayIconTest, WithNoAreaTheIconWaitsAndIsMadeAfreshForEachAreaThatComes) 
     emit area->appeared(); // no icon wanted now
     EXPECT_EQ(icon(), nullptr);
     EXPECT_FALSE(tray.Shell_NotifyIconA(NIM_DELETE, data));
+    // Taken away before the event loop showed it: nothing is left to show.
+    area->isPresent = true;
+    ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_ADD, data));
+    ASSERT_NE(icon(), nullptr);
+    ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_DELETE, data));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(icon(), nullptr);
 }
 
 TEST_F(TrayIconTest, TheMenuGoesOnlyToAnAreaThatDrawsItAndIsBuiltOnlyThen) {
