@@ -63,6 +63,10 @@ void Form1::Text1_KeyDown(short& KeyCode, short& Shift) {
         platform::FocusCurrentItem(Combo1->view());
         return;
     }
+    if (KeyCode == kKeyC && Shift == (platform::kCtrl | platform::kShift)) {
+        CopyPlainResult();
+        return;
+    }
     if (Shift != platform::kCtrl)
         return;
     if (KeyCode == kKeyV)
@@ -167,6 +171,11 @@ void Form1::AllClear() {
 
 void Form1::CopyResult() {
     ws_.ClipboardSetText(Text2->text());
+    Text1->setFocus();
+}
+
+void Form1::CopyPlainResult() {
+    ws_.ClipboardSetText(PlainResultText(Text2->text(), NumTextBox1->Value().toNumber()));
     Text1->setFocus();
 }
 

@@ -131,6 +131,7 @@ private:
     void ShowMenu();
     void AllClear();
     void CopyResult();
+    void CopyPlainResult(); // without grouping, for programs that read no separators
     void PasteExpression();
     void IniRead();
     void saveRested(); // a change has rested: saved, and the user told if it could not be

@@ -19,4 +19,8 @@ QString ResultText(double v, bool grouped) {
     return text;
 }
 
+QString PlainResultText(const QString& shown, double v) {
+    return shown == ResultText(v, true) ? ResultText(v, false) : shown;
+}
+
 } // namespace kalnor

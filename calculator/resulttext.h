@@ -9,4 +9,8 @@ namespace kalnor {
 // writes, so 0 grouped is the empty text. Expects a finite value.
 QString ResultText(double v, bool grouped);
 
+// What the result box shows (`shown`) for the value v, in the plain form: v's grouped text
+// becomes ResultText(v, false); any other text (the plain form already, an error) is itself.
+QString PlainResultText(const QString& shown, double v);
+
 } // namespace kalnor

@@ -22,40 +22,72 @@ TrayIcon::TrayIcon(std::unique_ptr<TrayWatch> watch, QObject* parent, Foreground
       foreground_(foreground ? std::move(foreground) : Foreground(&BringToForeground)) {
     connect(watch_.get(), &TrayWatch::gone, this, &TrayIcon::bringBack);
     connect(watch_.get(), &TrayWatch::undocked, this, &TrayIcon::bringBack);
+    connect(watch_.get(), &TrayWatch::appeared, this, &TrayIcon::remake);
+    // Shown from the event loop: finding the notification area takes round trips to the
+    // desktop, which at start-up would otherwise hold back the window that is shown next.
+    showSoon_ = new QTimer(this);
+    showSoon_->setSingleShot(true);
+    showSoon_->setInterval(0);
+    connect(showSoon_, &QTimer::timeout, this, &TrayIcon::showIcon);
 }
 
 TrayIcon::~TrayIcon() = default;
 
 bool TrayIcon::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) {
     if (dwMessage == NIM_ADD) {
-        if (icon_)
+        if (added_)
             return false; // already there
-        icon_ = new QSystemTrayIcon(this);
-        if (lpData.uFlags & NIF_ICON)
-            icon_->setIcon(lpData.hIcon);
-        if (lpData.uFlags & NIF_TIP)
-            icon_->setToolTip(QString::fromUtf8(lpData.szTip.data()));
+        added_ = true;
+        picture_ = (lpData.uFlags & NIF_ICON) ? lpData.hIcon : QIcon();
+        tip_ = (lpData.uFlags & NIF_TIP) ? QString::fromUtf8(lpData.szTip.data()) : QString();
         owner_ = lpData.hWnd;
         target_ = (lpData.uFlags & NIF_MESSAGE) ? lpData.hWnd : nullptr;
-        connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
-        // Docked from the event loop: finding the notification area takes round trips to the
-        // desktop, which at start-up would otherwise hold back the window that is shown next.
-        QTimer::singleShot(0, icon_, [this] {
-            giveMenu();
-            icon_->show();
-        });
-        watch_->iconAdded(*icon_);
+        // Qt chooses the icon's kind (a StatusNotifierItem or an XEmbed window) once, from the
+        // areas there when it is first made: with none there yet, it is made when one comes.
+        if (watch_->areaPresent())
+            make();
         return true;
     }
     if (dwMessage == NIM_DELETE) {
-        if (!icon_)
+        if (!added_)
             return false;
-        watch_->iconRemoved();
-        icon_->hide();
-        delete std::exchange(icon_, nullptr);
+        added_ = false;
+        drop();
         return true;
     }
     return false;
+}
+
+void TrayIcon::make() {
+    icon_ = new QSystemTrayIcon(this);
+    icon_->setIcon(picture_);
+    icon_->setToolTip(tip_);
+    connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
+    showSoon_->start();
+    watch_->iconAdded(*icon_);
+}
+
+void TrayIcon::showIcon() {
+    giveMenu();
+    icon_->show();
+}
+
+void TrayIcon::drop() {
+    if (!icon_)
+        return;
+    showSoon_->stop();
+    watch_->iconRemoved();
+    icon_->hide();
+    delete std::exchange(icon_, nullptr);
+}
+
+// A notification area came: the icon is made afresh, so that Qt chooses its kind anew and the
+// new area takes it.
+void TrayIcon::remake() {
+    if (!added_)
+        return;
+    drop();
+    make();
 }
 
 void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
@@ -102,6 +134,9 @@ void TrayIcon::giveMenu() {
 
 bool TrayIcon::available() const {
     // Someone owning the selection is not enough: the icon must be where a person can click it.
+    // Qt is asked only once an area is there, since its answer fixes the icon's kind.
+    if (!icon_ && !watch_->areaPresent())
+        return false;
     return QSystemTrayIcon::isSystemTrayAvailable() && !watch_->foundUndocked();
 }
 

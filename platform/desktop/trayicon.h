@@ -3,7 +3,8 @@
 // QSystemTrayIcon, its clicks as the mouse messages the record's window receives, the menu for a
 // notification area that draws it itself, and the reactions to what the tray watch
 // (platform/os/traywatch.h) tells: when the area goes away or never docks the icon, a window
-// hidden there shows again, and an area that never docked it counts as none.
+// hidden there shows again, an area that never docked it counts as none, and the icon waits for
+// an area that is not there yet and is made afresh for each one that comes.
 #include "platform/winapi/windowsystemtypes.h"
 
 #include <QObject>
@@ -14,6 +15,7 @@
 #include <memory>
 
 class QMenu;
+class QTimer;
 class QWidget;
 
 namespace kalnor::platform {
@@ -40,13 +42,22 @@ public:
     bool available() const;
 
 private:
+    void make();     // Qt's icon, from what NIM_ADD gave
+    void showIcon(); // and shown, from the event loop
+    void drop();     // and away again
+    void remake();   // for a notification area that came
     void activated(QSystemTrayIcon::ActivationReason reason);
     void giveMenu();
     void giveMenuTheKeyboard(); // the menu a right click opened
     void bringBack();           // the record's window, if hidden
 
     std::unique_ptr<TrayWatch> watch_;
-    QSystemTrayIcon* icon_ = nullptr; // a child, so that it can be found and driven in tests
+    bool added_ = false; // between NIM_ADD and NIM_DELETE
+    QIcon picture_;      // what NIM_ADD gave
+    QString tip_;
+    QTimer* showSoon_ = nullptr;      // a child: the icon's showing
+    QSystemTrayIcon* icon_ = nullptr; // a child, so that it can be found and driven in tests;
+                                      // none while no notification area is there
     QPointer<QWidget> owner_;         // the record's window, which a lost icon brings back
     QPointer<QWidget> target_;        // where the clicks go (NIF_MESSAGE)
     std::function<QMenu*()> menu_;

@@ -1,5 +1,5 @@
 // The tray watch's policy, for every system: the dock wait, armed only where the backend's area
-// can tell anything (traywatchbackend.h).
+// can tell anything (traywatchbackend.h), and whether an area is there for an icon.
 #include "platform/os/traywatch.h"
 #include "platform/os/traywatchbackend.h"
 
@@ -23,11 +23,16 @@ bool TrayArea::drawsMenus() const {
     return true;
 }
 
+std::optional<bool> TrayArea::present() const {
+    return std::nullopt;
+}
+
 struct TrayWatch::State {
     std::unique_ptr<TrayArea> area;
     std::chrono::milliseconds dockWait;
     QPointer<QSystemTrayIcon> icon; // while added
-    bool started = false;           // the area was asked to watch (at the first icon)
+    bool started = false;           // the area was asked to watch (at the first ask or icon)
+    bool tells = false;             // and it watches
     // The dock wait: made only once the area watches, so an inert watch has no timer at all.
     QTimer* dockCheck = nullptr;
     bool dockedOnce = false; // the icon has docked since it was added
@@ -45,20 +50,31 @@ TrayWatch::TrayWatch(std::unique_ptr<TrayArea> area, std::chrono::milliseconds d
 
 TrayWatch::~TrayWatch() = default;
 
+void TrayWatch::start() {
+    if (d_->started)
+        return;
+    d_->started = true;
+    d_->tells = d_->area->watch();
+    if (!d_->tells)
+        return;
+    d_->dockCheck = new QTimer(this);
+    d_->dockCheck->setSingleShot(true);
+    d_->dockCheck->setInterval(d_->dockWait);
+    connect(d_->dockCheck, &QTimer::timeout, this, &TrayWatch::dockWaitOver);
+    connect(d_->area.get(), &TrayArea::gone, this, &TrayWatch::gone);
+    connect(d_->area.get(), &TrayArea::moved, this, &TrayWatch::moved);
+    connect(d_->area.get(), &TrayArea::appeared, this, &TrayWatch::appeared);
+}
+
+bool TrayWatch::areaPresent() {
+    start();
+    return !d_->tells || d_->area->present().value_or(true);
+}
+
 void TrayWatch::iconAdded(QSystemTrayIcon& icon) {
     d_->icon = &icon;
     d_->dockedOnce = false;
-    if (!d_->started) {
-        d_->started = true;
-        if (d_->area->watch()) {
-            d_->dockCheck = new QTimer(this);
-            d_->dockCheck->setSingleShot(true);
-            d_->dockCheck->setInterval(d_->dockWait);
-            connect(d_->dockCheck, &QTimer::timeout, this, &TrayWatch::dockWaitOver);
-            connect(d_->area.get(), &TrayArea::gone, this, &TrayWatch::gone);
-            connect(d_->area.get(), &TrayArea::moved, this, &TrayWatch::moved);
-        }
-    }
+    start();
     if (d_->dockCheck)
         d_->dockCheck->start();
 }

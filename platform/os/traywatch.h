@@ -1,7 +1,8 @@
 #pragma once
 // TrayWatch: what happens to the notification icon that Qt does not report. Given the icon, it
 // says when the notification area goes away and when the icon is not docked in time, and whether
-// the area draws the icon's menu itself. A notification area may take the desktop's selection
+// the area draws the icon's menu itself, whether there is an area to take an icon now and when
+// one comes where there was none. A notification area may take the desktop's selection
 // and never dock the icon, so a while after the icon is added (or the area changes) the icon
 // must be docked; its first docking ends that wait at once, so that a program hidden in the
 // notification area has nothing left to wake it. Where the system tells nothing of its area
@@ -29,6 +30,9 @@ public:
               QObject* parent = nullptr);
     ~TrayWatch() override;
 
+    // Whether a notification area is there to take an icon now, true where the system cannot
+    // tell. Starts the watch: from then on appeared() says when an area comes.
+    bool areaPresent();
     // The icon was just added (and is shown from the event loop), or removed.
     void iconAdded(QSystemTrayIcon& icon);
     void iconRemoved();
@@ -43,8 +47,11 @@ signals:
     void gone();
     // ...or the dock wait after the icon was added or the area changed ended undocked.
     void undocked();
+    // A notification area came where there was none (its program started after this one).
+    void appeared();
 
 private:
+    void start();
     void moved();
     void dockWaitOver();
 

@@ -27,6 +27,9 @@ public:
     // Whether the area draws the icon's menu itself from the menu the icon is given, rather than
     // passing a right click on (true where it cannot be told: the menu is handed over).
     virtual bool drawsMenus() const;
+    // Whether a notification area is there to take an icon now; nothing where that cannot be
+    // told. Asked after watch().
+    virtual std::optional<bool> present() const;
 
 signals:
     // From the event loop: the area's owner went away (its program quit or was killed)...
@@ -34,6 +37,8 @@ signals:
     // ...or something the icon's docking depends on changed: the area has a new owner, or the
     // icon was taken into an area or let go.
     void moved();
+    // ...or a notification area came where there was none.
+    void appeared();
 };
 
 // The notification area of the system this program was built for (its backend's).

@@ -723,6 +723,47 @@ TEST_F(Form1Test, CopyAndPasteGoThroughTheClipboardOnce) {
     EXPECT_EQ(ws.clipboard, QStringLiteral("25"));
 }
 
+// Ctrl+C copies the result as shown; Ctrl+Shift+C the same value in the plain form, grouping on
+// or off; an error is copied as shown by both. Neither touches the expression.
+TEST_F(Form1Test, CtrlShiftCCopiesTheResultWithoutGrouping) {
+    Form1& f = make();
+    const struct {
+        bool grouped;
+        const char* typed;
+        const char* shown;
+        const char* plain;
+    } rows[] = {
+        {false, "1234.5", "1234.5", "1234.5"},
+        {true, "1234.5", "1,234.5", "1234.5"},
+        {true, "-1000000", "-1,000,000", "-1000000"},
+        {true, "1/3", ".333333", "0.333333333333333"},
+        {true, "0", "", "0"},
+        {false, "1/3", "0.333333333333333", "0.333333333333333"},
+        {true, "1+", "Error       ", "Error       "},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.typed << (r.grouped ? " grouped" : ""));
+        f.mnu25->setChecked(r.grouped);
+        // Each chord on the result as Enter shows it (a key typed after shows the plain form).
+        const auto copied = [&](Qt::KeyboardModifiers chord) {
+            EXPECT_EQ(enter(QString::fromUtf8(r.typed)), QString::fromUtf8(r.shown));
+            ws.clipboard = QStringLiteral("before");
+            QTest::keyClick(f.Text1, Qt::Key_C, chord);
+            EXPECT_EQ(f.Text1->text(), QString::fromUtf8(r.typed));
+            return ws.clipboard;
+        };
+        EXPECT_EQ(copied(Qt::ControlModifier), QString::fromUtf8(r.shown));
+        EXPECT_EQ(copied(Qt::ControlModifier | Qt::ShiftModifier), QString::fromUtf8(r.plain));
+    }
+    // The other chords with Shift do as before: nothing.
+    ws.clipboard = QStringLiteral("9*9");
+    for (const Qt::Key key : {Qt::Key_V, Qt::Key_M}) {
+        QTest::keyClick(f.Text1, key, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(f.Text1->text(), QStringLiteral("1+")) << key;
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << key;
+    }
+}
+
 TEST_F(Form1Test, CtrlMOpensTheMenuAndTypesNothing) {
     Form1& f = make();
     f.show();

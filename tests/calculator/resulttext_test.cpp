@@ -1,4 +1,4 @@
-// The result box's text for a value, plain and grouped by three.
+// The result box's text for a value, plain and grouped by three, and a shown text made plain.
 #include "calculator/resulttext.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +29,30 @@ TEST(ResultText, PlainOrGroupedUpTo1E10) {
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.v << (r.grouped ? " grouped" : " plain"));
         EXPECT_EQ(kalnor::ResultText(r.v, r.grouped), QString::fromUtf8(r.shown));
+    }
+}
+
+TEST(PlainResultText, TheGroupedFormBecomesPlainAnythingElseStays) {
+    const struct {
+        const char* shown;
+        double v;
+        const char* plain;
+    } rows[] = {
+        {"1,234.5", 1234.5, "1234.5"},
+        {"-1,234,567", -1234567, "-1234567"},
+        {".5", 0.5, "0.5"},
+        {"", 0, "0"},                              // grouped 0
+        {".333333", 1.0 / 3, "0.333333333333333"}, // the plain form's 15 digits, not the six shown
+        {"1234.5", 1234.5, "1234.5"},              // plain already (typing shows the plain form)
+        {"1E+21", 1e21, "1E+21"},
+        {"Error", 0, "Error"}, // an error is no value
+        {"Error       ", 1, "Error       "},
+        {"1,234", 99, "1,234"}, // not this value's text: left as shown
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shown);
+        EXPECT_EQ(kalnor::PlainResultText(QString::fromUtf8(r.shown), r.v),
+                  QString::fromUtf8(r.plain));
     }
 }
 

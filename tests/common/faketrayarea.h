@@ -14,6 +14,7 @@ struct FakeTrayArea : kalnor::platform::TrayArea {
     bool tells = true; // false: an area of a system that needs no watch
     std::optional<bool> isDocked = false;
     bool menus = false;
+    std::optional<bool> isPresent = true;
     int watched = 0; // how often the watch asked it to start
 
     bool watch() override {
@@ -22,6 +23,7 @@ struct FakeTrayArea : kalnor::platform::TrayArea {
     }
     std::optional<bool> docked() const override { return isDocked; }
     bool drawsMenus() const override { return menus; }
+    std::optional<bool> present() const override { return isPresent; }
 };
 
 // A watch on a fake area with a short dock wait; the area stays reachable through the pointer.

@@ -4,10 +4,11 @@
 #   e2e_test.sh KALNOR_BINARY HELP_PAGE CASE [SESSION_MANAGER_BINARY]
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
 #       infrontstart | endsignal | traygone | session | scale | inputmethod | traynodock |
-#       traytakeover | xdies | emptyenv | descriptors | silentbus | atspi
+#       traytakeover | xdies | emptyenv | descriptors | silentbus | atspi |
+#       traylate | statusnotifierlate
 # A case whose programs are not installed says why and exits 77 (skipped), as does a case that
 # needs the notification area watched in a build that does not watch it (KALNOR_TRAY_AREA, from
-# the build: x11 or inert).
+# the build: x11 or inert). KALNOR_FAKE_WATCHER names the test's StatusNotifier watcher.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +19,7 @@ help=$2
 case_name=$3
 session_manager=${4:-}
 case "$case_name" in
-traygone | traynodock | traytakeover)
+traygone | traynodock | traytakeover | traylate | statusnotifierlate)
     if [ "${KALNOR_TRAY_AREA:-x11}" != x11 ]; then
         echo "SKIP ($case_name): built without X11 (KALNOR_X11=OFF): the notification area is not watched"
         exit 77
@@ -230,6 +231,84 @@ case_traytakeover() {
     start_fake_tray
     wait_window "$caption" 10 >/dev/null
     kill -0 "$last_pid" || fail "the program ended"
+}
+
+# A close from now on hides the window into the notification area, and the program runs on.
+closes_into_the_area() { # WINDOW
+    "$here/wm_delete.py" "$1"
+    wait_for '[ -z "$(visible_window "$caption")" ]' 10 ||
+        fail "a close did not hide the window into the notification area"
+    kill -0 "$last_pid" || fail "a close ended the program"
+}
+
+# Started to hide in the notification area before there is one (at sign-in, before the panel):
+# the window shows; once an XEmbed area comes, the icon docks in it, a close hides the window
+# there and a click on the icon brings it back.
+case_traylate() {
+    ini_file True True False False False >"$work/bin/kalnor.ini"
+    start_kalnor
+    win=$(wait_window "$caption" 15)
+    start_trayer
+    wait_for '[ -n "$(tray_icon)" ]' 30 || fail "no icon in the notification area that came later"
+    closes_into_the_area "$win"
+    xdotool mousemove --window "$(tray_icon)" 8 8 click 1
+    win=$(wait_window "$caption" 10)
+    # トレイアイコンを終了 takes the icon away; a close then hides the window and adds it again.
+    focus "$win"
+    xdotool key ctrl+m
+    sleep 0.3
+    xdotool key f
+    sleep 0.3
+    xdotool key Down Return
+    wait_for '[ -z "$(tray_icon)" ]' 10 || fail "トレイアイコンを終了 left the icon"
+    closes_into_the_area "$win"
+    wait_for '[ -n "$(tray_icon)" ]' 10 || fail "a close into the notification area added no icon"
+}
+
+# The same with a StatusNotifier host that comes later on the session bus (a D-Bus panel), its
+# watcher first and the host a moment after: the program registers its item with the watcher
+# once the host is there, and the host's click on it brings the window back. When the watcher
+# goes, the window hidden there shows again; a watcher started again (the panel restarted) is
+# given the item again.
+case_statusnotifierlate() {
+    command -v dbus-daemon >/dev/null || {
+        echo "SKIP ($case_name): not installed: dbus-daemon"
+        exit 77
+    }
+    [ -x "${KALNOR_FAKE_WATCHER:-}" ] || fail "no StatusNotifier watcher given (KALNOR_FAKE_WATCHER)"
+    dbus-daemon --session --address="unix:path=$work/bus" --nofork --nopidfile \
+        >"$work/dbus.log" 2>&1 &
+    pids+=($!)
+    wait_for "[ -S '$work/bus' ]" 10 || fail "no session bus: $(cat "$work/dbus.log")"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus
+    ini_file True True False False False >"$work/bin/kalnor.ini"
+    start_kalnor
+    win=$(wait_window "$caption" 15)
+    local line= round
+    for round in --host-later again; do
+        coproc watcher { exec "$KALNOR_FAKE_WATCHER" "$round"; }
+        pids+=("$watcher_PID")
+        read -r -t 10 -u "${watcher[0]}" line || true
+        [ "$line" = watcher ] || fail "the StatusNotifier watcher did not start: '$line'"
+        if [ "$round" = --host-later ]; then
+            line=
+            read -r -t 1 -u "${watcher[0]}" line || true
+            [ -z "$line" ] || fail "an item registered before there was a host: '$line'"
+            echo host >&"${watcher[1]}"
+        fi
+        # (an item given up at once may come first: Qt registers its icon again with a new
+        # watcher, and the program makes its icon afresh)
+        line=
+        while [ "$line" != "item kalnor" ] && read -r -t 15 -u "${watcher[0]}" line; do :; done
+        [ "$line" = "item kalnor" ] || fail "no item registered with the watcher ($round): '$line'"
+        closes_into_the_area "$win"
+        echo activate >&"${watcher[1]}"
+        win=$(wait_window "$caption" 10)
+        closes_into_the_area "$win"
+        kill "$watcher_PID"
+        wait "$watcher_PID" 2>/dev/null || true
+        win=$(wait_window "$caption" 10)
+    done
 }
 
 # The X server dies after a move and an option change: the program ends with status 1 within
@@ -537,6 +616,14 @@ calculate)
     printf '%s' '3E-1-0.3' | xclip -selection clipboard
     xdotool key Escape ctrl+v Return ctrl+c
     wait_for 'clipboard_is 0' 10 || fail "3E-1-0.3: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 0"
+    # Grouped by three, Ctrl+C copies the result as shown and Ctrl+Shift+C without grouping.
+    toggle_option 4 # ３桁ごとに区切る
+    calculates '1234.5' 1,234.5
+    xdotool key Escape
+    xdotool type --delay 40 '1234.5'
+    xdotool key Return ctrl+shift+c
+    wait_for 'clipboard_is 1234.5' 10 ||
+        fail "Ctrl+Shift+C: the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not 1234.5"
     ;;
 instance)
     # Two copies started at the same instant: exactly one runs, the other shows the notice.
@@ -756,6 +843,8 @@ session)
     ;;
 traynodock) case_traynodock ;;
 traytakeover) case_traytakeover ;;
+traylate) case_traylate ;;
+statusnotifierlate) case_statusnotifierlate ;;
 xdies) case_xdies ;;
 emptyenv) case_emptyenv ;;
 scale)

@@ -1,13 +1,19 @@
 // The notification area on X11 (traywatchbackend.h): the owner of its selection
 // (_NET_SYSTEM_TRAY_S<screen>) watched through XFixes selection events on Qt's own connection,
 // the icon's window followed through the structure events Qt receives for it, and docking read
-// from that window's parent. Event-driven: no timer, no polling.
+// from that window's parent. A StatusNotifier host, which takes the icon over D-Bus, is followed
+// through the watcher's name and its "host registered" signal on the session bus. Event-driven:
+// no timer, no polling.
 #include "platform/os/traywatchbackend.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -17,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace kalnor::platform {
 
@@ -35,6 +42,23 @@ int defaultScreen() {
         screen = 0;
     std::free(host);
     return screen;
+}
+
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+// The watcher's own word on whether a host shows the items registered with it.
+QDBusMessage askForHost() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kWatcher, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
+    return get;
+}
+
+bool hostIn(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
 }
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -73,6 +97,7 @@ public:
     X11TrayArea() {
         connect(this, &X11TrayArea::ownerGone, this, &TrayArea::gone, Qt::QueuedConnection);
         connect(this, &X11TrayArea::changed, this, &TrayArea::moved, Qt::QueuedConnection);
+        connect(this, &X11TrayArea::came, this, &TrayArea::appeared, Qt::QueuedConnection);
     }
     ~X11TrayArea() override {
         if (watching_ && QCoreApplication::instance())
@@ -99,10 +124,26 @@ public:
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-        xcb_flush(c);
+        // Asked after the events were asked for, so that no change is missed between.
+        const Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr),
+            &std::free);
+        owned_ = owner && owner->owner != XCB_WINDOW_NONE;
         QCoreApplication::instance()->installNativeEventFilter(this);
         watching_ = true;
+        watchHosts();
         return true;
+    }
+
+    // The selection's owner, else a StatusNotifier host (Qt gives its icon to the one or the
+    // other).
+    std::optional<bool> present() const override {
+        if (owned_)
+            return true;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+        return names != nullptr && names->isServiceRegistered(kWatcher).value() &&
+               hostIn(bus.call(askForHost()));
     }
 
     // Taken into another window, as a notification area docks an icon: its parent is not the
@@ -126,8 +167,7 @@ public:
     bool drawsMenus() const override {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
-        return names != nullptr &&
-               names->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+        return names != nullptr && names->isServiceRegistered(kWatcher).value();
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
@@ -148,19 +188,59 @@ public:
         if (notify->selection != selection_)
             return false;
         // The owner is none when it gave the selection up, its window was destroyed or its
-        // client closed; another value is a new notification area taking over.
-        if (notify->owner == XCB_WINDOW_NONE)
+        // client closed; another value is a notification area coming or taking over.
+        if (notify->owner == XCB_WINDOW_NONE) {
+            owned_ = false;
             emit ownerGone();
-        else
+        } else if (!std::exchange(owned_, true)) {
+            emit came();
+        } else {
             emit changed();
+        }
         return false;
     }
 
 signals:
     void ownerGone();
     void changed();
+    void came();
+
+private slots:
+    // The watcher's name was taken: a host came with it if the watcher says so (asked without
+    // waiting: the watcher's program may still be starting).
+    void watcherCame() {
+        auto* reply = new QDBusPendingCallWatcher(
+            QDBusConnection::sessionBus().asyncCall(askForHost()), this);
+        connect(reply, &QDBusPendingCallWatcher::finished, this,
+                [this](QDBusPendingCallWatcher* answer) {
+                    if (hostIn(answer->reply()))
+                        emit appeared();
+                    answer->deleteLater();
+                });
+    }
+    void hostCame() { emit appeared(); }
+    // With the watcher gone and no tray selection's owner, no area is left for the icon.
+    void watcherGone() {
+        if (!owned_)
+            emit ownerGone();
+    }
 
 private:
+    void watchHosts() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        auto* names = new QDBusServiceWatcher(kWatcher, bus,
+                                              QDBusServiceWatcher::WatchForRegistration |
+                                                  QDBusServiceWatcher::WatchForUnregistration,
+                                              this);
+        connect(names, &QDBusServiceWatcher::serviceRegistered, this, &X11TrayArea::watcherCame);
+        connect(names, &QDBusServiceWatcher::serviceUnregistered, this, &X11TrayArea::watcherGone);
+        bus.connect(kWatcher, kWatcherPath, kWatcher,
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostCame()));
+    }
+
+    bool owned_ = false; // the selection has an owner
     xcb_atom_t selection_ = XCB_ATOM_NONE;
     std::uint8_t notifyEvent_ = 0; // XFixes' first event: SelectionNotify
     bool watching_ = false;

@@ -1,7 +1,8 @@
 // The notification icon's reactions to what the tray watch tells, against a notification area the
 // test drives: a window hidden in the area comes back when the area goes or never docks the icon,
-// and the menu goes to an area that draws it itself, built only then; a menu a right click opened
-// is made the foreground window. (Its clicks: qtwindowsystem_test.)
+// the menu goes to an area that draws it itself, built only then; a menu a right click opened
+// is made the foreground window; and the icon waits for an area that is not there yet and is made
+// afresh for each that comes. (Its clicks: qtwindowsystem_test.)
 #include "tests/common/faketrayarea.h"
 
 #include "platform/desktop/trayicon.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QWidget>
@@ -67,6 +70,44 @@ TEST_F(TrayIconTest, OnceTheWindowIsGoneTheAreaGoingReachesNothing) {
     delete picRespond;
     emit area->gone();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(TrayIconTest, WithNoAreaTheIconWaitsAndIsMadeAfreshForEachAreaThatComes) {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    NOTIFYICONDATA data = record();
+    data.hIcon = QIcon(picture);
+    data.szTip = {'t', 'i', 'p'};
+    area->isPresent = false;
+    ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_ADD, data));
+    // Made now, Qt's icon would keep the kind the areas of this moment allow.
+    EXPECT_EQ(icon(), nullptr);
+    EXPECT_FALSE(tray.available());
+    EXPECT_FALSE(tray.Shell_NotifyIconA(NIM_ADD, data)); // added already, if not made
+    QPointer<QSystemTrayIcon> made;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        emit area->appeared();
+        ASSERT_EQ(tray.findChildren<QSystemTrayIcon*>().size(), 1);
+        EXPECT_TRUE(made.isNull()); // the last one went
+        made = icon();
+        EXPECT_EQ(made->toolTip(), QStringLiteral("tip"));
+        EXPECT_FALSE(made->icon().isNull());
+        QCoreApplication::processEvents(); // shown from the event loop
+        EXPECT_TRUE(made->isVisible());
+    }
+    ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_DELETE, data));
+    EXPECT_TRUE(made.isNull());
+    emit area->appeared(); // no icon wanted now
+    EXPECT_EQ(icon(), nullptr);
+    EXPECT_FALSE(tray.Shell_NotifyIconA(NIM_DELETE, data));
+    // Taken away before the event loop showed it: nothing is left to show.
+    area->isPresent = true;
+    ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_ADD, data));
+    ASSERT_NE(icon(), nullptr);
+    ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_DELETE, data));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(icon(), nullptr);
 }
 
 TEST_F(TrayIconTest, TheMenuGoesOnlyToAnAreaThatDrawsItAndIsBuiltOnlyThen) {

@@ -1,6 +1,6 @@
 // The tray watch's policy against a notification area the test drives: the dock wait after the
 // icon is added, ended at once by the first docking, waited again after a later move, and never
-// armed where the area tells nothing.
+// armed where the area tells nothing; whether an area is there, and one coming.
 #include "tests/common/faketrayarea.h"
 
 #include "platform/os/traywatch.h"
@@ -105,6 +105,41 @@ TEST_F(TrayWatchTest, TheAreaGoingAwayIsPassedOnDockedOrNot) {
     emit area->moved();
     emit area->gone();
     EXPECT_EQ(gone.count(), 2);
+}
+
+TEST(TrayWatch, AnAreaIsThereUnlessTheSystemSaysNone) {
+    const struct {
+        bool tells;
+        std::optional<bool> present;
+        bool there;
+    } rows[] = {
+        {true, true, true},
+        {true, false, false},
+        {true, std::nullopt, true}, // cannot be told: the icon is made
+        {false, false, true},       // an inert area is not asked
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.tells << " " << row.present.value_or(-1));
+        FakeTrayArea* area = nullptr;
+        const std::unique_ptr<TrayWatch> watch = WatchOn(area);
+        area->tells = row.tells;
+        area->isPresent = row.present;
+        EXPECT_EQ(watch->areaPresent(), row.there);
+        QSystemTrayIcon icon;
+        watch->iconAdded(icon);
+        EXPECT_EQ(area->watched, 1); // from the first ask on, once
+    }
+}
+
+TEST_F(TrayWatchTest, AnAreaComingIsPassedOnFromTheFirstAsk) {
+    QSignalSpy appeared(watch.get(), &TrayWatch::appeared);
+    area->isPresent = false;
+    ASSERT_FALSE(watch->areaPresent());
+    emit area->appeared(); // no icon made yet
+    EXPECT_EQ(appeared.count(), 1);
+    watch->iconAdded(icon);
+    emit area->appeared();
+    EXPECT_EQ(appeared.count(), 2);
 }
 
 TEST(TrayWatch, AnAreaThatTellsNothingArmsNothing) {
