@@ -45,6 +45,8 @@ enum class Exposed {
     Document = 7
 };
 const QString kAnnouncer = QStringLiteral("kalnorAnnouncer");
+// Set on a document view while LoadDocument changes its content.
+const char* const kLoading = "kalnorLoading";
 
 // Only the children that show are offered: a hidden control (a receiver of messages, a cell
 // that only evaluates) is nothing a reader can reach.
@@ -556,6 +558,11 @@ public:
     explicit DocumentInterface(QTextEdit* view) : QAccessibleWidget(view, QAccessible::Document) {}
     using QAccessibleWidget::text;
 
+    // Not while its content is being loaded, so that Qt drops the events it sends meanwhile.
+    bool isValid() const override {
+        return QAccessibleWidget::isValid() && !view()->property(kLoading).toBool();
+    }
+
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.readOnly = view()->isReadOnly();
@@ -1046,6 +1053,20 @@ int TextMeasurements() {
 
 void ExposeAsDocument(QTextEdit* view) {
     expose<DocumentInterface>(view, Exposed::Document);
+}
+
+void LoadDocument(QTextEdit* view, const std::function<void()>& load) {
+    const bool told = QAccessible::isActive() && view->isVisible();
+    const QString before = told ? view->document()->toPlainText() : QString();
+    view->setProperty(kLoading, true);
+    load();
+    view->setProperty(kLoading, false);
+    if (!told)
+        return;
+    QAccessibleTextUpdateEvent changed(view, 0, before, view->document()->toPlainText());
+    QAccessible::updateAccessibility(&changed);
+    QAccessibleTextCursorEvent caret(view, view->textCursor().position());
+    QAccessible::updateAccessibility(&caret);
 }
 
 void ExposeAsOptionsMenu(QMenu* menu) {

@@ -6,6 +6,8 @@
 // changes outside the object with the focus.
 #include "platform/os/nativewindow.h"
 
+#include <functional>
+
 class QAbstractItemView;
 class QAccessibleInterface;
 class QComboBox;
@@ -47,6 +49,10 @@ int TextMeasurements();
 // The view is read as a read-only document, line by line at its caret (which the view must let
 // the keys move), its text without the document's own marks at tables and paragraph ends.
 void ExposeAsDocument(QTextEdit* view);
+// Gives a view exposed as a document its content through load (a page set or loaded). Screen
+// readers are told of the new text as the document reads it, once, and only while the view shows:
+// Qt's own events for the change carry the document's raw text with its marks.
+void LoadDocument(QTextEdit* view, const std::function<void()>& load);
 
 // The menu's entries, all of them checkable, are read as check boxes with their state (Qt 6.4 tells
 // AT-SPI nothing of whether a menu item can be checked), each with its status tip as its

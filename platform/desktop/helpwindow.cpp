@@ -12,6 +12,10 @@
 namespace kalnor::platform {
 
 HelpWindow::HelpWindow(QWidget* owner) : QTextBrowser(owner) {
+    // Read to screen readers as a document, line by line at a caret the keys move. Exposed before
+    // anything here tells them of the window (its title), so that they never hold Qt's own
+    // interface, which this replaces.
+    ExposeAsDocument(this);
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kHelpTitle);
@@ -21,22 +25,23 @@ HelpWindow::HelpWindow(QWidget* owner) : QTextBrowser(owner) {
     KeepOnScreen(this, owner);
     // Links are followed here, so that only those within the page stay in the window.
     setOpenLinks(false);
-    // Read to screen readers as a document, line by line at a caret the keys move.
-    ExposeAsDocument(this);
     setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     connect(this, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
     // About 46 characters of the body's text wide and a screen's worth of lines high; resizable.
     const QFontMetrics fm = fontMetrics();
     resize(fm.horizontalAdvance(QChar(0x3042)) * 46 + 60, fm.height() * 36);
+    // The document has the window's focus, so that screen readers are told of it as the window
+    // becomes active: a window without a focus widget of its own gets the keys but no focus.
+    setFocus();
 }
 
 bool HelpWindow::showPage(const QString& path) {
     if (!QFileInfo(path).isFile()) {
-        setPlainText(kHelpMissing.arg(path));
+        LoadDocument(this, [&] { setPlainText(kHelpMissing.arg(path)); });
         setWindowTitle(kHelpTitle);
         return false;
     }
-    setSource(QUrl::fromLocalFile(path));
+    LoadDocument(this, [&] { setSource(QUrl::fromLocalFile(path)); });
     if (!documentTitle().isEmpty())
         setWindowTitle(documentTitle());
     return true;

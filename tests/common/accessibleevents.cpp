@@ -21,10 +21,20 @@ QString announcedBy(QAccessibleEvent* event) {
                                                                   : QString();
 }
 
+QString insertedBy(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::TextInserted)
+        return static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+    if (event->type() == QAccessible::TextUpdated)
+        return static_cast<QAccessibleTextUpdateEvent*>(event)->textInserted();
+    return {};
+}
+
 void record(QAccessibleEvent* event) {
-    if (recorder != nullptr)
-        recorder->events.push_back(
-            {event->type(), event->object(), event->child(), announcedBy(event)});
+    if (recorder == nullptr)
+        return;
+    QAccessibleInterface* i = event->accessibleInterface();
+    recorder->events.push_back({event->type(), event->object(), event->child(), announcedBy(event),
+                                i != nullptr ? QAccessible::uniqueId(i) : 0, insertedBy(event)});
 }
 
 // Qt sends events only while the platform's accessibility is active, which a screen reader

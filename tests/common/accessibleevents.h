@@ -19,6 +19,10 @@ public:
         QPointer<QObject> object;
         int child;         // the child the event is about, or -1 for the object itself
         QString announced; // what the event says to the reader whatever has the focus, if anything
+        // The interface the reader is told of, as it was when sent; 0 when there is none (an
+        // object whose interface is not valid then), and the platform drops the event.
+        QAccessible::Id id;
+        QString inserted; // the text an insertion or an update carries
     };
     QList<Event> events;
 

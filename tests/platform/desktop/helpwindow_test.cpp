@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -277,14 +278,22 @@ TEST_F(HelpTest, OpensCentredOverTheMainWindowAndWholeOnItsScreen) {
 // For a screen reader the page is a document read line by line at its caret and by its headings
 // (H, Shift+H, a link within the page), its text without the document's own marks at the table's
 // cells and the paragraphs' ends, and no query of it fails to return.
+// A page with headings, a link within it and a table (whose cells the document marks).
+const QString kReadPage = QStringLiteral("<html><head><title>かるのる ヘルプ</title></head><body>"
+                                         "<h1>数式電卓</h1><p><a href=\"#keys\">キー操作</a></p>"
+                                         "<p>式を入力します。</p>"
+                                         "<table><tr><td>Enter</td><td>計算</td></tr>"
+                                         "<tr><td>Esc</td><td>消去</td></tr></table>"
+                                         "<h2 id=\"keys\">キー操作</h2><p>Ctrl+M でメニュー。</p>"
+                                         "</body></html>");
+
+bool hasMark(const QString& text) {
+    return text.contains(QChar(0xFDD0)) || text.contains(QChar(0xFDD1)) ||
+           text.contains(QChar(QChar::ParagraphSeparator));
+}
+
 TEST_F(HelpTest, ScreenReadersReadADocumentLineByLineAndByHeadings) {
-    writePage(QStringLiteral("<html><head><title>かるのる ヘルプ</title></head><body>"
-                             "<h1>数式電卓</h1><p><a href=\"#keys\">キー操作</a></p>"
-                             "<p>式を入力します。</p>"
-                             "<table><tr><td>Enter</td><td>計算</td></tr>"
-                             "<tr><td>Esc</td><td>消去</td></tr></table>"
-                             "<h2 id=\"keys\">キー操作</h2><p>Ctrl+M でメニュー。</p>"
-                             "</body></html>"));
+    writePage(kReadPage);
     ASSERT_TRUE(help());
     ASSERT_EQ(shown().size(), 1);
     HelpWindow* w = shown().at(0);
@@ -297,8 +306,7 @@ TEST_F(HelpTest, ScreenReadersReadADocumentLineByLineAndByHeadings) {
     QAccessibleTextInterface* text = doc->textInterface();
     ASSERT_NE(text, nullptr);
     const QString all = text->text(0, text->characterCount());
-    for (const QChar mark : {QChar(0xFDD0), QChar(0xFDD1), QChar(QChar::ParagraphSeparator)})
-        EXPECT_FALSE(all.contains(mark)) << std::hex << static_cast<int>(mark.unicode());
+    EXPECT_FALSE(hasMark(all)) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("計算\nEsc\n消去"))) << all.toStdString();
 
     // The arrows move the caret, and the line there is the line shown.
@@ -351,6 +359,50 @@ TEST_F(HelpTest, ScreenReadersReadADocumentLineByLineAndByHeadings) {
                                              textqueries::askRanges(doc);
                                          }),
               QString());
+}
+
+// Opened from the menu of a main window whose box has the focus, as a screen reader meets it: told
+// of the document as it takes the focus, of no interface that is gone by then, and never of the
+// document's marks; a page loaded again while the window shows is told once, as the document reads.
+TEST_F(HelpTest, ScreenReadersAreToldOfTheOpeningDocumentAsItReads) {
+    writePage(kReadPage);
+    QWidget owner;
+    auto* box = new QLineEdit(&owner);
+    owner.show();
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    AccessibleEvents a11y;
+    helpFrom(owner);
+    ASSERT_EQ(shown().size(), 1);
+    HelpWindow* w = shown().at(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return a11y.lastFocus() != nullptr && a11y.lastFocus()->object == w; }));
+    // What reaches a reader (the platform drops events of no valid interface).
+    const auto told = [&] {
+        QList<AccessibleEvents::Event> out;
+        for (const AccessibleEvents::Event& e : a11y.events)
+            if (e.id != 0)
+                out << e;
+        return out;
+    };
+    for (const AccessibleEvents::Event& e : told()) {
+        if (e.object != nullptr) {
+            EXPECT_NE(QAccessible::accessibleInterface(e.id), nullptr)
+                << "event " << e.type << " of " << e.object->metaObject()->className();
+        }
+        EXPECT_FALSE(hasMark(e.inserted)) << e.inserted.toStdString();
+    }
+
+    a11y.events.clear();
+    ASSERT_TRUE(w->showPage(page));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(w)->textInterface();
+    QStringList inserted;
+    for (const AccessibleEvents::Event& e : told())
+        if (!e.inserted.isEmpty())
+            inserted << e.inserted;
+    EXPECT_EQ(inserted, QStringList{text->text(0, text->characterCount())});
+    w->close();
 }
 
 #include "helpwindow_test.moc"
