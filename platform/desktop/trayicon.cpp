@@ -2,6 +2,7 @@
 
 #include "platform/os/traywatch.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
@@ -25,26 +26,22 @@ TrayIcon::~TrayIcon() = default;
 
 bool TrayIcon::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData) {
     if (dwMessage == NIM_ADD) {
-        if (icon_)
+        if (icon_ || toMake_)
             return false; // already there
-        icon_ = new QSystemTrayIcon(this);
-        if (lpData.uFlags & NIF_ICON)
-            icon_->setIcon(lpData.hIcon);
-        if (lpData.uFlags & NIF_TIP)
-            icon_->setToolTip(QString::fromUtf8(lpData.szTip.data()));
+        toMake_ = lpData;
         owner_ = lpData.hWnd;
         target_ = (lpData.uFlags & NIF_MESSAGE) ? lpData.hWnd : nullptr;
-        connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
-        // Docked from the event loop: finding the notification area takes round trips to the
-        // desktop, which at start-up would otherwise hold back the window that is shown next.
-        QTimer::singleShot(0, icon_, [this] {
-            giveMenu();
-            icon_->show();
-        });
-        watch_->iconAdded(*icon_);
+        // Made from the event loop, and after a window being shown has been drawn: finding the
+        // notification area takes round trips to the desktop (the session bus, the X server),
+        // which at start-up would otherwise hold back the window's first frame.
+        QTimer::singleShot(0, this, &TrayIcon::makeOnceDrawn);
         return true;
     }
     if (dwMessage == NIM_DELETE) {
+        if (toMake_) {
+            toMake_.reset();
+            return true;
+        }
         if (!icon_)
             return false;
         watch_->iconRemoved();
@@ -53,6 +50,33 @@ bool TrayIcon::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpDat
         return true;
     }
     return false;
+}
+
+// A window shown is drawn as soon as the event loop has handled what is queued for it: the icon
+// waits until the loop has nothing left to do.
+void TrayIcon::makeOnceDrawn() {
+    const QWidget* window = owner_ ? owner_->window() : nullptr;
+    if (toMake_ && window && window->isVisible()) {
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                &TrayIcon::makeIcon, Qt::SingleShotConnection);
+        return;
+    }
+    makeIcon();
+}
+
+void TrayIcon::makeIcon() {
+    if (!toMake_)
+        return; // deleted meanwhile, or made already
+    const NOTIFYICONDATA data = *std::exchange(toMake_, std::nullopt);
+    icon_ = new QSystemTrayIcon(this);
+    if (data.uFlags & NIF_ICON)
+        icon_->setIcon(data.hIcon);
+    if (data.uFlags & NIF_TIP)
+        icon_->setToolTip(QString::fromUtf8(data.szTip.data()));
+    connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
+    watch_->iconAdded(*icon_);
+    giveMenu();
+    icon_->show();
 }
 
 void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {

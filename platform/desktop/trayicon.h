@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QWidget;
@@ -28,7 +29,8 @@ public:
     ~TrayIcon() override;
 
     // NIM_ADD and NIM_DELETE: one icon at a time; false when there is none to delete or one
-    // already. The icon reports its clicks to the record's hWnd when NIF_MESSAGE is set.
+    // already. The icon reports its clicks to the record's hWnd when NIF_MESSAGE is set. It is
+    // made from the event loop, once a window being shown has been drawn.
     bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData);
     // The menu for a notification area that draws it itself, asked for only there.
     void setMenu(std::function<QMenu*()> menu);
@@ -37,6 +39,8 @@ public:
 
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
+    void makeOnceDrawn();
+    void makeIcon();
     void giveMenu();
     void bringBack(); // the record's window, if hidden
 
@@ -45,6 +49,8 @@ private:
     QPointer<QWidget> owner_;         // the record's window, which a lost icon brings back
     QPointer<QWidget> target_;        // where the clicks go (NIF_MESSAGE)
     std::function<QMenu*()> menu_;
+    // The icon added and not yet made.
+    std::optional<NOTIFYICONDATA> toMake_;
 };
 
 } // namespace kalnor::platform
