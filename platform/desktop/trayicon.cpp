@@ -3,6 +3,7 @@
 #include "platform/os/nativewindow.h"
 #include "platform/os/traywatch.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
@@ -42,10 +43,10 @@ bool TrayIcon::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpDat
         tip_ = (lpData.uFlags & NIF_TIP) ? QString::fromUtf8(lpData.szTip.data()) : QString();
         owner_ = lpData.hWnd;
         target_ = (lpData.uFlags & NIF_MESSAGE) ? lpData.hWnd : nullptr;
-        // Qt chooses the icon's kind (a StatusNotifierItem or an XEmbed window) once, from the
-        // areas there when it is first made: with none there yet, it is made when one comes.
-        if (watch_->areaPresent())
-            make();
+        // Made from the event loop, and after a window being shown has been drawn: finding the
+        // notification area takes round trips to the desktop (the session bus, the X server),
+        // which at start-up would otherwise hold back the window's first frame.
+        QTimer::singleShot(0, this, &TrayIcon::makeOnceDrawn);
         return true;
     }
     if (dwMessage == NIM_DELETE) {
@@ -56,6 +57,25 @@ bool TrayIcon::Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpDat
         return true;
     }
     return false;
+}
+
+// A window shown is drawn as soon as the event loop has handled what is queued for it: the icon
+// waits until the loop has nothing left to do.
+void TrayIcon::makeOnceDrawn() {
+    const QWidget* window = owner_ ? owner_->window() : nullptr;
+    if (added_ && window && window->isVisible()) {
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                &TrayIcon::makeIcon, Qt::SingleShotConnection);
+        return;
+    }
+    makeIcon();
+}
+
+// Qt chooses the icon's kind (a StatusNotifierItem or an XEmbed window) once, from the areas
+// there when it is first made: with none there yet, it is made when one comes (remake).
+void TrayIcon::makeIcon() {
+    if (added_ && !icon_ && watch_->areaPresent())
+        make(); // unless deleted meanwhile, or made already
 }
 
 void TrayIcon::make() {

@@ -34,7 +34,8 @@ public:
     ~TrayIcon() override;
 
     // NIM_ADD and NIM_DELETE: one icon at a time; false when there is none to delete or one
-    // already. The icon reports its clicks to the record's hWnd when NIF_MESSAGE is set.
+    // already. The icon reports its clicks to the record's hWnd when NIF_MESSAGE is set. It is
+    // made from the event loop, once a window being shown has been drawn.
     bool Shell_NotifyIconA(unsigned dwMessage, const NOTIFYICONDATA& lpData);
     // The menu for a notification area that draws it itself, asked for only there.
     void setMenu(std::function<QMenu*()> menu);
@@ -47,6 +48,8 @@ private:
     void drop();     // and away again
     void remake();   // for a notification area that came
     void activated(QSystemTrayIcon::ActivationReason reason);
+    void makeOnceDrawn(); // from the event loop, once a window shown is drawn
+    void makeIcon();      // where an area is there
     void giveMenu();
     void giveMenuTheKeyboard(); // the menu a right click opened
     void bringBack();           // the record's window, if hidden

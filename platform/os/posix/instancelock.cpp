@@ -176,11 +176,12 @@ private:
             return outOfDescriptors(error) ? Attempt::OutOfDescriptors : Attempt::CannotLock;
         }
         // For a person looking: the process id of the running copy. The lock does not depend on
-        // it.
-        if (::ftruncate(fd, 0) == 0) {
-            const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
-            [[maybe_unused]] const ssize_t written =
-                ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0);
+        // it. Written over the last one and cut to its length, never emptied first: emptying a
+        // file on disk frees its block, which costs a journal write on every start.
+        const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+        if (::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0) == pid.size() &&
+            st.st_size > pid.size()) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, pid.size());
         }
         held_.append(fd);
         return Attempt::Held;

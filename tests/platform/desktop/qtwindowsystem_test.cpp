@@ -240,6 +240,7 @@ TEST(TrayIcon, ClicksArriveAsMouseMessagesAtTheRecordsWindow) {
     std::memcpy(data.szTip.data(), tip.constData(), tip.size());
     ASSERT_TRUE(ws.Shell_NotifyIconA(NIM_ADD, data));
     EXPECT_FALSE(ws.Shell_NotifyIconA(NIM_ADD, data)); // one icon
+    QCoreApplication::processEvents();                 // made from the event loop
     auto* icon = ws.findChild<QSystemTrayIcon*>();
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->toolTip(), QStringLiteral("数式電卓  【かるのる】"));
@@ -264,6 +265,7 @@ TEST(TrayIcon, ClicksArriveAsMouseMessagesAtTheRecordsWindow) {
     // Without NIF_MESSAGE the icon reports to nobody.
     data.uFlags = NIF_ICON | NIF_TIP;
     ASSERT_TRUE(ws.Shell_NotifyIconA(NIM_ADD, data));
+    QCoreApplication::processEvents();
     recorder.messages.clear();
     emit ws.findChild<QSystemTrayIcon*>()->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(recorder.messages.empty());

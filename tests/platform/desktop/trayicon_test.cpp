@@ -8,16 +8,19 @@
 #include "platform/desktop/trayicon.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -53,6 +56,7 @@ TEST_F(TrayIconTest, AHiddenWindowShowsWhenTheAreaGoesOrNeverDocksTheIcon) {
         window.hide();
         area->isDocked = loss == Loss::Gone;
         ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_ADD, record()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return icon() != nullptr; }, 5000));
         if (loss == Loss::Gone) {
             emit area->moved(); // docked: the wait is over
             emit area->gone();
@@ -101,10 +105,9 @@ TEST_F(TrayIconTest, WithNoAreaTheIconWaitsAndIsMadeAfreshForEachAreaThatComes) 
     emit area->appeared(); // no icon wanted now
     EXPECT_EQ(icon(), nullptr);
     EXPECT_FALSE(tray.Shell_NotifyIconA(NIM_DELETE, data));
-    // Taken away before the event loop showed it: nothing is left to show.
+    // Taken away before the event loop made it: nothing is made.
     area->isPresent = true;
     ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_ADD, data));
-    ASSERT_NE(icon(), nullptr);
     ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_DELETE, data));
     QCoreApplication::processEvents();
     EXPECT_EQ(icon(), nullptr);
@@ -121,7 +124,9 @@ TEST_F(TrayIconTest, TheMenuGoesOnlyToAnAreaThatDrawsItAndIsBuiltOnlyThen) {
             return &menu;
         });
         ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_ADD, record()));
-        QCoreApplication::processEvents(); // the icon is shown from the event loop
+        // The icon is made, then shown, from the event loop.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return icon() != nullptr && icon()->isVisible(); }, 5000));
         EXPECT_EQ(icon()->contextMenu(), drawn ? &menu : nullptr);
         EXPECT_EQ(built, drawn ? 1 : 0);
         // Given while the icon is there, it is handed over at once.
@@ -129,6 +134,46 @@ TEST_F(TrayIconTest, TheMenuGoesOnlyToAnAreaThatDrawsItAndIsBuiltOnlyThen) {
         EXPECT_EQ(icon()->contextMenu(), drawn ? &menu : nullptr);
         ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_DELETE, record()));
     }
+}
+
+// The icon waits for the window being shown to be drawn: the notification area is found by round
+// trips to the desktop that would hold back its first frame. An icon deleted before it is made is
+// never made.
+TEST_F(TrayIconTest, TheIconIsMadeFromTheEventLoopOnceTheShownWindowIsDrawn) {
+    struct FirstPaint : QObject {
+        const TrayIconTest& test;
+        std::optional<bool> iconMade; // at the window's first paint
+        explicit FirstPaint(const TrayIconTest& t) : test(t) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && !iconMade)
+                iconMade = test.icon() != nullptr;
+            return false;
+        }
+    } paint(*this);
+    window.installEventFilter(&paint);
+    window.show();
+    ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_ADD, record()));
+    EXPECT_EQ(icon(), nullptr);
+    // A loop that waits between its checks, as the program's does.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (icon() != nullptr)
+            loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_NE(icon(), nullptr);
+    EXPECT_EQ(paint.iconMade, false);
+    ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_DELETE, record()));
+
+    window.hide();
+    ASSERT_TRUE(tray.Shell_NotifyIconA(NIM_ADD, record()));
+    EXPECT_TRUE(tray.Shell_NotifyIconA(NIM_DELETE, record()));
+    EXPECT_FALSE(tray.Shell_NotifyIconA(NIM_DELETE, record()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(icon(), nullptr);
 }
 
 // Opens its menu when the record's window receives the right click, as the program's window does.
