@@ -46,7 +46,9 @@ public:
     // Whether this copy holds the single-instance claim (false before PrevInstance, and when no
     // claim could be made anywhere, so that the program runs without one).
     virtual bool HoldsInstanceLock() = 0;
-    virtual void MsgBox(const QString& prompt) = 0; // one OK button
+    // A message with one OK button, in front of every window (MB_TOPMOST, MB_SETFOREGROUND) with
+    // the program's picture; it returns once the button is pressed.
+    virtual void MsgBox(const QString& prompt) = 0;
     // Brings the top-level window with this title to the front.
     virtual void AppActivate(const QString& title) = 0;
 

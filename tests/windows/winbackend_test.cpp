@@ -12,6 +12,7 @@
 #include "platform/os/filesbackend.h"
 #include "platform/os/instancelock.h"
 #include "platform/os/instancelockbackend.h"
+#include "platform/os/nativewindow.h"
 #include "platform/os/places.h"
 #include "platform/os/twodigityear.h"
 #include "platform/os/win/fileattributes.h"
@@ -525,6 +526,25 @@ TEST(WinDateWatch, AClockChangeOrAResumeWakesItOnlyWhileItRuns) {
     QTest::qWait(50);
     EXPECT_EQ(fired.count(), 0);
     EXPECT_FALSE(watch.nextFiring().has_value());
+}
+
+// The foreground window, as a notification icon's menu needs it: taken by the window given.
+TEST(WinForeground, TheWindowGivenBecomesTheForegroundWindow) {
+    const auto window = [](const wchar_t* title) {
+        return CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", title, WS_POPUP | WS_VISIBLE, 10, 10,
+                               60, 40, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    };
+    const HWND first = window(L"first"), menu = window(L"menu");
+    if (first == nullptr || menu == nullptr)
+        GTEST_SKIP() << "no window can be made here: " << GetLastError();
+    SetForegroundWindow(first);
+    ASSERT_EQ(GetForegroundWindow(), first);
+    EXPECT_TRUE(kalnor::platform::BringToForeground(reinterpret_cast<quintptr>(menu)));
+    EXPECT_EQ(GetForegroundWindow(), menu);
+    DestroyWindow(menu);
+    EXPECT_FALSE(kalnor::platform::BringToForeground(reinterpret_cast<quintptr>(menu)));
+    EXPECT_FALSE(kalnor::platform::BringToForeground(0));
+    DestroyWindow(first);
 }
 
 } // namespace
