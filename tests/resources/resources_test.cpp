@@ -96,8 +96,12 @@ TEST(ResourcesTest, EachSystemsHelpPageSaysWhatHoldsThere) {
         EXPECT_TRUE(page.contains(QStringLiteral("<kbd>F1</kbd>")));
         EXPECT_FALSE(page.contains(QRegularExpression(QStringLiteral("<!--/?(linux|windows)-->"))));
     }
-    // The page beside the program is this system's.
+    // The page beside the program is the system's it is built for.
+#ifdef _WIN32
+    EXPECT_EQ(pageText(KALNOR_HELP_PAGE), pageText(KALNOR_WINDOWS_HELP_PAGE));
+#else
     EXPECT_EQ(pageText(KALNOR_HELP_PAGE), pageText(KALNOR_LINUX_HELP_PAGE));
+#endif
 }
 
 // A copied result pastes back to the number the result box showed, which grouped is rounded to
