@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Windows build end to end under Wine, on its own X server with a window manager:
+# The Windows build end to end under Wine, on its own X server with a window manager, looking
+# only at its own Wine prefix's processes and its own display:
 #   tests/windows/e2e.sh [BUILD]        (default build/windows; after scripts/windows-package)
 # The portable folder unpacked from the zip into a new Wine prefix: it starts, 1+2 Enter shows 3,
 # Ctrl+C puts 3 on the X clipboard, F1 opens the help, closing writes kalnor.ini beside kalnor.exe
@@ -10,6 +11,9 @@
 # installer and the uninstaller (installer-e2e.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# The X server of the run's own, and the clean-up of its children (and a UTF-8 locale).
+# shellcheck source=tests/e2e/xserver.sh
+. "$root/tests/e2e/xserver.sh"
 build=$(cd "${1:-$root/build/windows}" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 zip=$build/kalnor-$version-win64.zip
@@ -19,9 +23,13 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;
 failures=0
 pids=()
 
+fail() {
+  echo "FAIL $*"
+  exit 1
+}
 cleanup() {
   wineserver -k 2>/dev/null
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  end_own "${pids[@]}"
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -48,14 +56,10 @@ await() {
   eval "$cmd"
 }
 
-# The X server and the window manager.
-export XAUTHORITY=$work/Xauthority
-touch "$XAUTHORITY"
-exec {fd}> "$work/display"
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-await '[ -s "$work/display" ]' 10 || { echo "FAIL Xvfb did not start"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
+# The X server and the window manager. The server takes a display number no other server holds
+# and only this run's cookie (tests/e2e/xserver.sh): a program of another prefix or run, left
+# with that number when its own server went, cannot show its windows on this run's display.
+start_x_server
 openbox >/dev/null 2>&1 &
 pids+=($!)
 

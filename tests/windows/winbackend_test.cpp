@@ -1,5 +1,6 @@
 // The Windows backends: the settings file replaced whole or not at all even when its writer is
-// killed, a read-only file left alone, leftover temporaries removed, the settings place of a
+// killed, a read-only file told by its attribute and left alone, the hidden and not-indexed
+// attributes kept over a replacement, leftover temporaries removed, the settings place of a
 // portable and an installed copy, paths the ANSI code page cannot spell, the single-instance lock
 // that no killed copy can jam, that only one of many copies started at once takes and that no
 // state of the files switches off (the session's mutex), only small regular files read, and the
@@ -8,11 +9,13 @@
 #include "calculator/settingsplace.h"
 #include "platform/os/datewatch.h"
 #include "platform/os/files.h"
+#include "platform/os/filesbackend.h"
 #include "platform/os/instancelock.h"
 #include "platform/os/instancelockbackend.h"
 #include "platform/os/nativewindow.h"
 #include "platform/os/places.h"
 #include "platform/os/twodigityear.h"
+#include "platform/os/win/fileattributes.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -105,6 +108,68 @@ TEST(WinFiles, AReadOnlyFileStaysAsItIs) {
     EXPECT_EQ(contents(path), "old\r\n");
     EXPECT_NE(GetFileAttributesW(w.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Windows' access check ignores the read-only attribute (Wine's refuses the write, and so hides a
+// missing check): the backend tells the attribute itself, or every save would go over a read-only
+// kalnor.ini instead of to the user's own file.
+TEST(WinFiles, TheBackendTellsAReadOnlyFileByItsAttribute) {
+    namespace files = kalnor::platform::files;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
+    ASSERT_TRUE(kalnor::platform::ReplaceWhole(path, "old\r\n"));
+    const std::wstring w = QDir::toNativeSeparators(path).toStdWString();
+    files::Backend& b = files::System();
+    QStringList rest;
+    std::unique_ptr<files::Folder> folder = b.openRoot(dir.path(), rest);
+    ASSERT_TRUE(folder);
+    for (const QString& name : rest) {
+        if (name.isEmpty())
+            continue;
+        std::unique_ptr<files::Folder> next = b.enter(*folder, name);
+        ASSERT_TRUE(next) << name.toStdString();
+        next->path =
+            folder->path + (folder->path.endsWith(u'/') ? QString() : QStringLiteral("/")) + name;
+        folder = std::move(next);
+    }
+    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_READONLY}}) {
+        SCOPED_TRACE(attributes);
+        ASSERT_TRUE(SetFileAttributesW(w.c_str(), attributes));
+        const files::Facts f = b.facts(*folder, QStringLiteral("kalnor.ini"));
+        EXPECT_EQ(f.kind, files::Facts::Kind::File);
+        EXPECT_EQ(f.readOnly, attributes == FILE_ATTRIBUTE_READONLY);
+    }
+    SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A replacement keeps the hidden and the not-indexed attributes a user gave the file, and adds
+// neither. Wine's file system keeps the hidden one only: the not-indexed one is seen on the disk
+// on Windows itself, and through the backend's reading and making of attributes here.
+TEST(WinFiles, AReplacementKeepsTheHiddenAndNotIndexedAttributes) {
+    namespace files = kalnor::platform::files;
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kalnor.ini"));
+    const std::wstring w = QDir::toNativeSeparators(path).toStdWString();
+    for (const DWORD given : {DWORD{0}, DWORD{FILE_ATTRIBUTE_HIDDEN},
+                              DWORD{FILE_ATTRIBUTE_NOT_CONTENT_INDEXED}, kKept}) {
+        SCOPED_TRACE(given);
+        const files::Looks looks = files::LooksOfAttributes(given | FILE_ATTRIBUTE_ARCHIVE);
+        EXPECT_EQ(looks.hidden, (given & FILE_ATTRIBUTE_HIDDEN) != 0);
+        EXPECT_EQ(looks.notIndexed, (given & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED) != 0);
+        EXPECT_EQ(files::AttributesOfNewFile(&looks) & kKept, given);
+
+        ASSERT_TRUE(kalnor::platform::ReplaceWhole(path, "old\r\n"));
+        ASSERT_TRUE(SetFileAttributesW(w.c_str(), given ? given : FILE_ATTRIBUTE_NORMAL));
+        const DWORD onDisk = GetFileAttributesW(w.c_str()) & kKept;
+        ASSERT_EQ(onDisk & FILE_ATTRIBUTE_HIDDEN, given & FILE_ATTRIBUTE_HIDDEN);
+        ASSERT_TRUE(kalnor::WriteSettingsFile(path, kalnor::IniSettings{}));
+        EXPECT_NE(contents(path), "old\r\n");
+        EXPECT_EQ(GetFileAttributesW(w.c_str()) & kKept, onDisk);
+        SetFileAttributesW(w.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    EXPECT_EQ(files::AttributesOfNewFile(nullptr), DWORD{FILE_ATTRIBUTE_NORMAL});
 }
 
 TEST(WinFiles, WritesTheSevenLinesWithCrLfAndReplacesInPlace) {

@@ -4,6 +4,7 @@
 // the system resolves it. Who owns an entry and what its access rights grant are asked of its
 // security descriptor.
 #include "platform/os/filesbackend.h"
+#include "platform/os/win/fileattributes.h"
 
 #include <QDir>
 
@@ -255,8 +256,7 @@ public:
         f.kind = Facts::Kind::File;
         f.mine = ownedByMe(w, false);
         f.denied = !granted(w, FILE_GENERIC_WRITE | DELETE);
-        f.looks.hidden = (attr & FILE_ATTRIBUTE_HIDDEN) != 0;
-        f.looks.notIndexed = (attr & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED) != 0;
+        f.looks = LooksOfAttributes(attr);
         return f;
     }
 
@@ -323,13 +323,8 @@ public:
     std::unique_ptr<File> create(const Folder& at, const QString& name, const Looks* keep,
                                  bool& exists) override {
         // The new file looks as the old one did, and is not shared while it is written.
-        DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-        if (keep) {
-            attributes = FILE_ATTRIBUTE_ARCHIVE | (keep->hidden ? FILE_ATTRIBUTE_HIDDEN : 0) |
-                         (keep->notIndexed ? FILE_ATTRIBUTE_NOT_CONTENT_INDEXED : 0);
-        }
         const HANDLE h = CreateFileW(wideIn(at, name).c_str(), GENERIC_WRITE, 0, nullptr,
-                                     CREATE_NEW, attributes, nullptr);
+                                     CREATE_NEW, AttributesOfNewFile(keep), nullptr);
         const DWORD error = GetLastError();
         exists = h == INVALID_HANDLE_VALUE &&
                  (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);

@@ -5,6 +5,7 @@
 #include "tests/common/svgrenderer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -65,4 +66,38 @@ TEST(PicturesTest, DisabledIsDerivedByTheStyleAndUnknownNamesHaveNoPicture) {
     EXPECT_NE(disabled.convertToFormat(QImage::Format_ARGB32_Premultiplied), shown(icon, 17));
     EXPECT_EQ(disabled.size(), QSize(17, 17));
     EXPECT_TRUE(Picture(QStringLiteral("nothing")).isNull());
+}
+
+// Every picture the windows load by resource path, as its SVG: square, and painting enough at
+// the buttons' and the notification area's sizes. Each case runs in a process of its own, so
+// rendering here does not load the renderer for the case above.
+TEST(PicturesTest, EveryPictureIsASquareSvgThatPaintsAtButtonAndTraySizes) {
+    const char* const pictures[] = {
+        ":/icons/menu.svg", ":/icons/date.svg",   ":/icons/paste.svg",
+        ":/icons/copy.svg", ":/icons/kalnor.svg", ":/icons/hizuke.svg",
+    };
+    // Share of pixels that are not fully transparent when rendered at size x size.
+    const auto coverage = [](QSvgRenderer& renderer, int size) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        int painted = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                painted += qAlpha(image.pixel(x, y)) != 0;
+        return double(painted) / (size * size);
+    };
+    for (const char* path : pictures) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(QFile::exists(QString::fromLatin1(path)));
+        QSvgRenderer renderer{QString::fromLatin1(path)};
+        ASSERT_TRUE(renderer.isValid());
+        EXPECT_EQ(renderer.defaultSize().width(), renderer.defaultSize().height());
+        // A picture that renders to almost nothing (broken path data, an element Qt's SVG
+        // profile ignores) would leave an empty button.
+        for (int size : {16, 23, 48})
+            EXPECT_GT(coverage(renderer, size), 0.3) << "at " << size << " px";
+    }
 }

@@ -82,11 +82,16 @@ public:
 
     std::unique_ptr<platform::files::Folder> openRoot(const QString& absolute,
                                                       QStringList& rest) override {
-        if (!absolute.startsWith(u'/'))
+        // On Windows the policy makes "/home/me" absolute on the current drive ("Z:/home/me"):
+        // the one root here stands for every drive.
+        const bool drive = absolute.size() > 2 && absolute.at(0).isLetter() &&
+                           absolute.at(1) == u':' && absolute.at(2) == u'/';
+        const QString path = drive ? absolute.mid(2) : absolute;
+        if (!path.startsWith(u'/'))
             return nullptr;
         auto root = std::make_unique<platform::files::Folder>();
         root->path = QStringLiteral("/");
-        rest = absolute.split(u'/');
+        rest = path.split(u'/');
         return root;
     }
     std::unique_ptr<platform::files::Folder> enter(const platform::files::Folder& at,
