@@ -22,7 +22,8 @@
 
 namespace kalnor::platform {
 
-QtWindowSystem::QtWindowSystem() : tray_(new TrayIcon(this)) {}
+QtWindowSystem::QtWindowSystem(Activation startActivation)
+    : startActivation_(std::move(startActivation)), tray_(new TrayIcon(this)) {}
 QtWindowSystem::~QtWindowSystem() {
     delete help_.data(); // a help window without an owner; one with an owner has gone with it
 }
@@ -149,6 +150,23 @@ bool QtWindowSystem::HoldsInstanceLock() {
     return instanceLock_.held();
 }
 
+bool QtWindowSystem::SummonPrevInstance(Summons command) {
+    return SendSummons({command, startActivation_});
+}
+
+void QtWindowSystem::OnSummons(std::function<void(Summons)> summoned) {
+    if (summons_ || !instanceLock_.held())
+        return; // one listener, and only in the copy that holds the claim
+    summons_ = new SummonsListener(this);
+    connect(summons_, &SummonsListener::summoned, this,
+            [this, summoned = std::move(summoned)](const SummonsRequest& request) {
+                summonsRight_ = request.activation;
+                summoned(request.command);
+                summonsRight_ = {};
+            });
+    summons_->listen();
+}
+
 void QtWindowSystem::MsgBox(const QString& prompt) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), prompt,
                     QMessageBox::Ok);
@@ -159,8 +177,7 @@ void QtWindowSystem::MsgBox(const QString& prompt) {
 void QtWindowSystem::AppActivate(const QString& title) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->windowTitle() == title && w->isVisible()) {
-            w->raise();
-            w->activateWindow();
+            ActivateWithRight(w, summonsRight_);
             return;
         }
     }
