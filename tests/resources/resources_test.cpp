@@ -89,6 +89,16 @@ TEST(ResourcesTest, HelpPageTellsThePasteRulesTheInputMethodAndDateTyping) {
     EXPECT_FALSE(page.contains(QStringLiteral("カンマの手前まで")));
 }
 
+// The help says how to bind a key to kalnor --toggle on each desktop and on Windows.
+TEST(ResourcesTest, HelpPageTellsHowToBindAKeyToTheToggle) {
+    QFile file{QString::fromUtf8(KALNOR_HELP_PAGE)};
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    for (const char* said : {"id=\"summon\"", "kalnor --toggle", "kalnor --show", "GNOME",
+                             "KDE Plasma", "Xfce", "Windows", "Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>K"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(said))) << said;
+}
+
 // Where the settings live hangs on how the copy was put on the machine, never on who runs it:
 // an installed copy never writes beside its program, whoever can write there. And a copied
 // result pastes back to the number the result box showed, which grouped is rounded to six
