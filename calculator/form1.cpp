@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -80,7 +81,7 @@ Form1::Form1(platform::WindowSystem& ws, SettingsPlace settings, platform::Clock
              QWidget* parent, std::chrono::milliseconds caretRestAfter)
     : QWidget(parent), ws_(ws), settingsPlace_(std::move(settings)), clock_(std::move(clock)),
       saver_(new SettingsSaver(ws_.ReportsWindowPosition(), kSaveAfter, this)) {
-    connect(saver_, &SettingsSaver::due, this, &Form1::IniWrite);
+    connect(saver_, &SettingsSaver::due, this, &Form1::saveRested);
     platform::ExposeAsFrame(this);
     setWindowTitle(kCaption);
     setWindowIcon(platform::Picture(QStringLiteral("kalnor")));
@@ -278,6 +279,13 @@ void Form1::buildMenu() {
     connect(mnu23, &QAction::triggered, this, &Form1::mnu23_Click);
     connect(mnu25, &QAction::triggered, this, &Form1::mnu25_Click);
     connect(mnu3, &QAction::triggered, this, &Form1::mnu3_Click);
+    // F1 opens the help, as in desktop programs, wherever the window or the date dialog has the
+    // keyboard. Not an entry of the menu: the menu stays as it is.
+    helpKey_ = new QAction(this);
+    helpKey_->setShortcut(QKeySequence(Qt::Key_F1));
+    helpKey_->setShortcutContext(Qt::WindowShortcut);
+    addAction(helpKey_);
+    connect(helpKey_, &QAction::triggered, this, &Form1::mnu3_Click);
     for (QAction* option : {mnu23, mnu21, mnu22, mnu24, mnu25})
         connect(option, &QAction::toggled, this, &Form1::settingsChanged);
 }
@@ -501,6 +509,7 @@ void Form1::Command3_Click() {
     // The dialog deletes itself when closed; the guarded pointer then makes a new one.
     if (!hizuke_) {
         hizuke_ = new HizukeForm(clock_, this);
+        hizuke_->addAction(helpKey_);
         connect(hizuke_, &QDialog::finished, this, &Form1::hizukeClosed);
     }
     hizuke_->show();

@@ -47,6 +47,9 @@ inline const QString kEngineZero = QStringLiteral("=0");
 // The result box's text colour while its text is not a finished result.
 inline const QColor kPendingColour = QColor(0, 0, 255);
 inline const QString kAlreadyRunning = QStringLiteral("既に起動されています");
+// Said once, the first time the settings could be saved nowhere; %1: the files tried.
+inline const QString kSettingsNotSaved =
+    QStringLiteral("設定を保存できません。次のファイルに書き込めませんでした。\n%1");
 
 // The bar's fixed outer height, twips.
 inline constexpr int kFormHeightTwips = 1600;
@@ -105,7 +108,7 @@ public:
 
     // Commands and handlers that the program, the benchmarks and the tests drive.
     void Calculate();
-    void IniWrite();      // writes the settings at once
+    void IniWrite();      // writes the settings at once (a failure only on stderr)
     void Timer1_Timer();  // the tick that shows an evaluation fault, and the date
     void SessionEnding(); // the desktop session ends: write the settings and end
 
@@ -135,6 +138,10 @@ private:
     void CopyResult();
     void PasteExpression();
     void IniRead();
+    void saveRested(); // a change has rested: saved, and the user told if it could not be
+    // The first time in this run that a save the user brought about was made nowhere, the user is
+    // told, once. Never while the session ends: nobody is there to answer.
+    void tellIfUnsaved();
 
     // Handlers, connected to the controls' signals.
     void Form_Resize();
@@ -198,6 +205,8 @@ private:
     SettingsPlace settingsPlace_;
     platform::Clock clock_;
     SettingsSaver* saver_;          // when the settings are saved, and what is written
+    bool lastSaveFailed_ = false;   // the last save was made nowhere
+    bool toldUnsaved_ = false;      // the user has been told so, once
     platform::TwipsGeometry twips_; // of the screen the window is on
     bool resizing_ = false;
     platform::DateTime shownDate_;
@@ -205,6 +214,7 @@ private:
     platform::DateWatch* dateWatch_ = nullptr; // when the status date may have changed
     platform::CaretRest* caretRest_ = nullptr; // the caret stops blinking when nobody types
     QMenu* resultMenu_ = nullptr;
+    QAction* helpKey_ = nullptr;      // F1: the help, in the window and the date dialog
     HistoryModel* history_ = nullptr; // Combo1's entries, newest first
 };
 

@@ -41,9 +41,15 @@ SettingsPlace::SettingsPlace(const QString& exeDir, const QString& userFolder, b
     : perUser_(QDir(userFolder).filePath(QString::fromLatin1(kIniFileName))) {
     const QString own =
         installed ? perUser_ : QDir(exeDir).filePath(QString::fromLatin1(kIniFileName));
-    if (own == perUser_ || CanWriteInPlace(own)) {
+    const bool perUserThere = QFileInfo(perUser_).isFile();
+    // The check cannot see every place that takes no writes. Once a save has gone to the
+    // per-user file, which may be why it is there, a trial write beside the own file (as large as
+    // a save, removed again) tells whether the own place takes writes now.
+    if (own == perUser_ ||
+        (CanWriteInPlace(own) &&
+         (!perUserThere || platform::TryWriteBeside(own, SettingsFileContents(IniSettings{}))))) {
         read_ = write_ = own;
-    } else if (QFileInfo(perUser_).isFile()) {
+    } else if (perUserThere) {
         read_ = write_ = perUser_;
     } else {
         read_ = own;
@@ -67,12 +73,17 @@ bool SettingsPlace::Save(const IniSettings& s, bool mayTidy) {
     tidied_ = tidied_ || tidy;
     if (tidy && read_ != write_)
         RemoveLeftoverTemporaries(read_);
-    platform::WriteOutcome outcome = platform::WriteWhole(write_, data, tidy);
-    if (outcome == platform::WriteOutcome::Refused && write_ != perUser_) {
+    QStringList tried{write_};
+    bool written = platform::WriteWhole(write_, data, tidy) == platform::WriteOutcome::Written;
+    // Refused, or failed where this user may write: the check cannot see every place that takes
+    // no writes, so a failed write counts as a refusal.
+    if (!written && write_ != perUser_) {
         write_ = perUser_;
-        outcome = platform::WriteWhole(write_, data, tidy);
+        tried << write_;
+        written = platform::WriteWhole(write_, data, tidy) == platform::WriteOutcome::Written;
     }
-    return outcome == platform::WriteOutcome::Written;
+    unwritten_ = written ? QStringList() : tried;
+    return written;
 }
 
 void RemoveLeftoverTemporaries(const QString& settingsFile) {

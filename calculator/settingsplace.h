@@ -29,6 +29,9 @@ bool IsInstalledCopy(const QString& exeDir);
 // portable one (an unpacked or a build folder). When this user cannot write the own file in
 // place, it is still read, but the writes go to the per-user file userFolder/kalnor.ini; once
 // that exists it is the one read. So a save is never lost to a place this user cannot write.
+// Where the per-user file exists beside an own file the check allows, a trial write beside the
+// own file decides: a place that takes no writes although its access rights allow them (a
+// write-protected stick, a read-only share) counts as one this user cannot write.
 class SettingsPlace {
 public:
     SettingsPlace(const QString& exeDir, const QString& userFolder, bool installed);
@@ -43,12 +46,18 @@ public:
     // Writes s at write(), walking its path once. With mayTidy (only while this copy is the only
     // one running, or another copy's write in progress could be broken) the first save also
     // removes what killed writes left beside the files. A file this user can no longer replace
-    // in place (made read-only since the start, say) sends this and later saves to the per-user
-    // file, as at start-up. False when it could not be saved.
+    // in place (made read-only since the start, say), or whose write fails although this user
+    // may replace it (a write-protected stick or a read-only share whose access rights allow
+    // writing, a full disk), sends this and later saves to the per-user file, as at start-up.
+    // False when it could be saved nowhere: unwritten() then names the files tried.
     bool Save(const IniSettings& s, bool mayTidy);
+    // The files the last Save could not write, in the order it tried them; none after a save
+    // that was written.
+    const QStringList& unwritten() const { return unwritten_; }
 
 private:
     QString read_, write_, perUser_;
+    QStringList unwritten_;
     bool tidied_ = false;
 };
 

@@ -135,8 +135,22 @@ void Form1::IniWrite() {
     // for a folder listing only a write needs. Only the copy holding the lock may tidy.
     const bool written = settingsPlace_.Save(s, ws_.HoldsInstanceLock());
     saver_->saveMade(s, written);
+    lastSaveFailed_ = !written;
     if (!written)
         std::fputs(kCannotSave.arg(settingsPlace_.write()).toLocal8Bit().constData(), stderr);
+}
+
+void Form1::saveRested() {
+    IniWrite();
+    tellIfUnsaved();
+}
+
+void Form1::tellIfUnsaved() {
+    // A program started from the desktop has no terminal: stderr alone would say it to nobody.
+    if (!lastSaveFailed_ || toldUnsaved_)
+        return;
+    toldUnsaved_ = true;
+    ws_.MsgBox(kSettingsNotSaved.arg(settingsPlace_.unwritten().join(u'\n')));
 }
 
 void Form1::Form_QueryUnload(bool& Cancel, CloseReason UnloadMode) {
@@ -145,6 +159,7 @@ void Form1::Form_QueryUnload(bool& Cancel, CloseReason UnloadMode) {
         ws_.End();
         return;
     }
+    tellIfUnsaved();
     // Resident in the notification area, if there is one to come back from.
     if (mnu22->isChecked() && ws_.TrayAvailable()) {
         ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
@@ -169,6 +184,7 @@ void Form1::mnu12_Click() {
     ws_.Shell_NotifyIconA(platform::NIM_DELETE, TrayIconData);
     if (!isVisible()) {
         IniWrite();
+        tellIfUnsaved();
         ws_.End();
     }
 }

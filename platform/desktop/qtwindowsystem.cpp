@@ -3,6 +3,7 @@
 
 #include "platform/desktop/helpwindow.h"
 #include "platform/desktop/onscreen.h"
+#include "platform/desktop/pictures.h"
 #include "platform/desktop/trayicon.h"
 #include "platform/winapi/twips.h"
 
@@ -167,9 +168,29 @@ void QtWindowSystem::OnSummons(std::function<void(Summons)> summoned) {
     summons_->listen();
 }
 
+namespace {
+// A message box that comes to the front with the keyboard each time it shows.
+class FrontMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        raise();
+        activateWindow();
+    }
+};
+} // namespace
+
 void QtWindowSystem::MsgBox(const QString& prompt) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), prompt,
-                    QMessageBox::Ok);
+    FrontMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), prompt,
+                        QMessageBox::Ok);
+    // In front of every window, those kept in front of all others too (another copy's, when the
+    // box says that one runs), given the keyboard, and with the program's picture, not the
+    // system's default.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setWindowIcon(Picture(QStringLiteral("kalnor")));
     KeepOnScreen(&box);
     box.exec();
 }

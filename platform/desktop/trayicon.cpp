@@ -1,7 +1,9 @@
 #include "platform/desktop/trayicon.h"
 
+#include "platform/os/nativewindow.h"
 #include "platform/os/traywatch.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
@@ -15,8 +17,9 @@ namespace kalnor::platform {
 
 TrayIcon::TrayIcon(QObject* parent) : TrayIcon(std::make_unique<TrayWatch>(), parent) {}
 
-TrayIcon::TrayIcon(std::unique_ptr<TrayWatch> watch, QObject* parent)
-    : QObject(parent), watch_(std::move(watch)) {
+TrayIcon::TrayIcon(std::unique_ptr<TrayWatch> watch, QObject* parent, Foreground foreground)
+    : QObject(parent), watch_(std::move(watch)),
+      foreground_(foreground ? std::move(foreground) : Foreground(&BringToForeground)) {
     connect(watch_.get(), &TrayWatch::gone, this, &TrayIcon::bringBack);
     connect(watch_.get(), &TrayWatch::undocked, this, &TrayIcon::bringBack);
 }
@@ -67,11 +70,22 @@ void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
     default:
         return;
     }
-    if (!target_)
-        return;
-    QMouseEvent move(QEvent::MouseMove, QPointF(message, 0), QCursor::pos(), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target_, &move);
+    if (target_) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(message, 0), QCursor::pos(), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target_, &move);
+    }
+    if (reason == QSystemTrayIcon::Context)
+        giveMenuTheKeyboard();
+}
+
+// The menu is open by now: the area's own (Qt opens the menu it was given before it reports the
+// right click) or the window's (it opens its menu on the message). On Windows the notification
+// area had the foreground, and a menu of a program without it takes no keys and stays open on a
+// click elsewhere: the menu's window is made the foreground window.
+void TrayIcon::giveMenuTheKeyboard() {
+    if (QWidget* menu = QApplication::activePopupWidget())
+        foreground_(menu->winId());
 }
 
 void TrayIcon::setMenu(std::function<QMenu*()> menu) {

@@ -23,8 +23,12 @@ class TrayWatch;
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
+    // Makes a native window the foreground window (platform/os/nativewindow.h).
+    using Foreground = std::function<bool(quintptr window)>;
+
     explicit TrayIcon(QObject* parent = nullptr); // watched as the system's area is
-    TrayIcon(std::unique_ptr<TrayWatch> watch, QObject* parent);
+    TrayIcon(std::unique_ptr<TrayWatch> watch, QObject* parent,
+             Foreground foreground = nullptr); // nothing: the system's
     ~TrayIcon() override;
 
     // NIM_ADD and NIM_DELETE: one icon at a time; false when there is none to delete or one
@@ -38,13 +42,15 @@ public:
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
     void giveMenu();
-    void bringBack(); // the record's window, if hidden
+    void giveMenuTheKeyboard(); // the menu a right click opened
+    void bringBack();           // the record's window, if hidden
 
     std::unique_ptr<TrayWatch> watch_;
     QSystemTrayIcon* icon_ = nullptr; // a child, so that it can be found and driven in tests
     QPointer<QWidget> owner_;         // the record's window, which a lost icon brings back
     QPointer<QWidget> target_;        // where the clicks go (NIF_MESSAGE)
     std::function<QMenu*()> menu_;
+    Foreground foreground_;
 };
 
 } // namespace kalnor::platform

@@ -178,8 +178,10 @@ bool writeAll(Backend& b, File& file, const QByteArray& data) {
 
 // name in folder replaced whole: a temporary beside it that looks as the old file did (its mode;
 // hidden stays hidden, unindexed unindexed), written, synced, renamed over it. On any failure the
-// temporary goes and the old file stays.
-bool replaceIn(Backend& b, const Folder& folder, const QString& name, const QByteArray& data) {
+// temporary goes and the old file stays. Without rename the temporary goes once written, as a
+// trial of the replacement.
+bool replaceIn(Backend& b, const Folder& folder, const QString& name, const QByteArray& data,
+               bool rename = true) {
     if (!canAddTo(b, folder))
         return false;
     const Facts old = b.facts(folder, name);
@@ -198,6 +200,10 @@ bool replaceIn(Backend& b, const Folder& folder, const QString& name, const QByt
         return false;
     bool ok = writeAll(b, *file, data) && b.sync(*file);
     ok = b.close(std::move(file)) && ok;
+    if (!rename) {
+        b.remove(folder, temp);
+        return ok;
+    }
     ok = ok && b.rename(folder, temp, name);
     if (!ok) {
         b.remove(folder, temp);
@@ -265,6 +271,11 @@ WriteOutcome WriteWhole(Backend& b, const QString& path, const QByteArray& data,
     return replaceIn(b, *t->folder, t->name, data) ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
+bool TryWriteBeside(Backend& b, const QString& path, const QByteArray& data) {
+    const std::optional<Target> t = findTarget(b, path, false, false);
+    return t && replaceIn(b, *t->folder, t->name, data, false);
+}
+
 void RemoveOwnTemporariesOf(Backend& b, const QString& file) {
     const QString p = absolute(file);
     if (const std::unique_ptr<Folder> folder = openFolder(b, folderOf(p), false))
@@ -291,6 +302,10 @@ bool ReplaceWhole(const QString& target, const QByteArray& data) {
 
 WriteOutcome WriteWhole(const QString& path, const QByteArray& data, bool removeLeftovers) {
     return files::WriteWhole(files::System(), path, data, removeLeftovers);
+}
+
+bool TryWriteBeside(const QString& path, const QByteArray& data) {
+    return files::TryWriteBeside(files::System(), path, data);
 }
 
 void RemoveOwnTemporariesOf(const QString& file) {

@@ -48,6 +48,13 @@ enum class WriteOutcome {
 // the way go too (only while no other copy may be writing).
 WriteOutcome WriteWhole(const QString& path, const QByteArray& data, bool removeLeftovers = false);
 
+// Whether a replacement of path can be written now, tried as WriteWhole would write it: data
+// written and synced into a temporary beside the file WritableTarget names, which then goes
+// again; the file itself is left alone. For a place the check allows that may still take no
+// writes (a write-protected medium, a read-only share whose access rights allow writing, a full
+// disk). False where WritableTarget has nothing.
+bool TryWriteBeside(const QString& path, const QByteArray& data);
+
 // Removes the temporaries "file.XXXXXX" of ReplaceWhole beside file that belong to this user.
 void RemoveOwnTemporariesOf(const QString& file);
 

@@ -115,6 +115,7 @@ std::optional<QString> WritableTarget(Backend& b, const QString& path);
 bool ReplaceWhole(Backend& b, const QString& target, const QByteArray& data);
 WriteOutcome WriteWhole(Backend& b, const QString& path, const QByteArray& data,
                         bool removeLeftovers);
+bool TryWriteBeside(Backend& b, const QString& path, const QByteArray& data);
 void RemoveOwnTemporariesOf(Backend& b, const QString& file);
 
 // Whether entry is a temporary "fileName.XXXXXX" of ReplaceWhole's.

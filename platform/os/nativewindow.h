@@ -28,4 +28,11 @@ enum class Notice { Result, News };
 // every other system).
 bool RaiseNotification(quintptr window, const QString& text, Notice kind);
 
+// Makes the window the system's foreground window, which Windows asks of a program before a menu
+// of its notification icon opens (SetForegroundWindow): without it the menu takes no keys and
+// does not close on a click elsewhere, since the notification area, not the program, had the
+// foreground. False where nothing was done (every other system, whose window system gives an
+// open menu the keyboard itself).
+bool BringToForeground(quintptr window);
+
 } // namespace kalnor::platform

@@ -23,7 +23,9 @@
 // one thread) and change them in the slot. A KeyAscii set to 0 swallows the key, a changed code
 // types the new character instead (a changed control code gives its key: 8 Backspace, 13 Enter,
 // 1-26 the Ctrl+letter chord). Keys without a character (arrows, Delete, Home, End, Shift+Insert)
-// reach the box untouched, but never with text of their own. A key with a character is taken from
+// reach the box untouched, but never with text of their own; one the box has no use for (F1,
+// say) goes to the window's shortcuts first, as with any box, and one a shortcut takes raises
+// nothing. A key with a character is taken from
 // the window's shortcuts, and the box's own binding for it (Ctrl+V paste, Ctrl+A select all...)
 // runs only if the handler left the code as it was. The input method is switched off on the box:
 // the box tells it that it takes no input method, so the keys come straight to the box even while

@@ -55,7 +55,9 @@ public:
     // on: each reaches summoned from the event loop, and while it runs AppActivate passes that
     // start's right to activate on.
     virtual void OnSummons(std::function<void(Summons)> summoned) = 0;
-    virtual void MsgBox(const QString& prompt) = 0; // one OK button
+    // A message with one OK button, in front of every window (MB_TOPMOST, MB_SETFOREGROUND) with
+    // the program's picture; it returns once the button is pressed.
+    virtual void MsgBox(const QString& prompt) = 0;
     // Brings the top-level window with this title to the front.
     virtual void AppActivate(const QString& title) = 0;
 

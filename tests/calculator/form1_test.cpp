@@ -119,6 +119,17 @@ protected:
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
+    // The date dialog opened by its button, active, its first picker with the keyboard; null when
+    // it did not come so.
+    QPointer<kalnor::HizukeForm> openDateDialog() {
+        QTest::mouseClick(form->Command3, Qt::LeftButton);
+        QPointer<kalnor::HizukeForm> dialog = hizuke(*form);
+        if (!dialog || !QTest::qWaitForWindowActive(dialog) || !QTest::qWaitFor([&] {
+                return dialog->picDate->isAncestorOf(QApplication::focusWidget());
+            }))
+            return nullptr;
+        return dialog;
+    }
     QColor resultColour() const { return form->Text2->palette().color(QPalette::Text); }
     QColor windowText() const { return form->palette().color(QPalette::Text); }
 
@@ -877,14 +888,10 @@ TEST_F(Form1Test, CtrlMOpensTheMenuAtItsButtonWhenThePointerIsAway) {
 TEST_F(Form1Test, DateDialogFromTheKeyboardAndBack) {
     Form1& f = make();
     activate();
-    QTest::mouseClick(f.Command3, Qt::LeftButton);
-    QPointer<kalnor::HizukeForm> dialog = hizuke(f);
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     // The first picker has the keyboard; F4 opens its calendar, Esc closes the calendar, then
     // the dialog, and the keyboard is back in the expression box.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dialog->picDate->isAncestorOf(QApplication::focusWidget()); }));
+    QPointer<kalnor::HizukeForm> dialog = openDateDialog();
+    ASSERT_TRUE(dialog);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
     auto* calendar = dialog->picDate->findChild<QCalendarWidget*>();
     ASSERT_NE(calendar, nullptr);
@@ -898,6 +905,40 @@ TEST_F(Form1Test, DateDialogFromTheKeyboardAndBack) {
     EXPECT_TRUE(f.isActiveWindow());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+}
+
+// F1 opens the help, as ヘルプ(&H) does: from the expression box, from a button, from the date
+// dialog's pickers; it types nothing and changes nothing else, and the menu stays as it was.
+TEST_F(Form1Test, F1OpensTheHelpFromTheWindowAndTheDateDialog) {
+    Form1& f = make();
+    activate();
+    const auto helps = [&] { return ws.calls.count(QStringLiteral("WinHelpA")); };
+    QTest::keyClicks(f.Text1, QStringLiteral("1+2"));
+    ws.calls.clear();
+    QTest::keyClick(f.Text1, Qt::Key_F1);
+    EXPECT_EQ(helps(), 1);
+    EXPECT_EQ(ws.helpFile, ws.appPath + QStringLiteral("/kalnor.hlp"));
+    EXPECT_EQ(ws.helpCommand, kalnor::platform::HELP_FINDER);
+    EXPECT_EQ(f.Text1->text(), QStringLiteral("1+2"));
+    EXPECT_EQ(f.Text2->text(), QStringLiteral("0"));
+    // With a modifier it is another key.
+    QTest::keyClick(f.Text1, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(helps(), 1);
+    f.Command2->setFocus();
+    QTest::keyClick(f.Command2, Qt::Key_F1);
+    EXPECT_EQ(helps(), 2);
+
+    QPointer<kalnor::HizukeForm> dialog = openDateDialog();
+    ASSERT_TRUE(dialog);
+    QWidget* field = QApplication::focusWidget();
+    const QString date = dialog->picDate->findChild<QLineEdit*>()->text();
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_EQ(helps(), 3);
+    EXPECT_EQ(dialog->picDate->findChild<QLineEdit*>()->text(), date);
+    EXPECT_TRUE(dialog->isVisible());
+
+    for (QAction* entry : {f.mnu11, f.mnu12, f.mnu23, f.mnu21, f.mnu22, f.mnu24, f.mnu25, f.mnu3})
+        EXPECT_TRUE(entry->shortcut().isEmpty()) << entry->text().toStdString();
 }
 
 TEST_F(Form1Test, ScreenReadersKnowTheWindowAndTheHistory) {
@@ -1513,6 +1554,53 @@ TEST_F(Form1PlaceTest, AFailedSaveSaysSoOnStderr) {
     err.seek(0);
     EXPECT_EQ(QString::fromLocal8Bit(err.readAll()),
               QStringLiteral("kalnor: 設定を保存できません: ") + perUser() + "\n");
+}
+
+// Saved nowhere: the folder beside the program and the user's folder both taken by entries of the
+// wrong kind, on every system. The user is told once, when a save the user brought about fails
+// (a change that rested, a close), never while the session saves or ends.
+TEST_F(Form1PlaceTest, SavedNowhereTheUserIsToldOnceInJapanese) {
+    // The own file was found unwritable at start: only the user's was tried.
+    const QString notice = QStringLiteral("MsgBox ") + kalnor::kSettingsNotSaved.arg(perUser());
+    const auto told = [&] { return ws.calls.count(notice); };
+    const auto blockBoth = [&] {
+        QDir(ws.appPath).removeRecursively();
+        QDir(dir.filePath(QStringLiteral("config"))).removeRecursively();
+        QFile::remove(dir.filePath(QStringLiteral("config")));
+        ASSERT_TRUE(QDir().mkpath(beside()));
+        put(dir.filePath(QStringLiteral("config")), "not a folder");
+        ws.calls.clear();
+    };
+    {
+        SCOPED_TRACE("a change that rests, another, then the close");
+        blockBoth();
+        Form1& f = make();
+        const auto saveWaits = [&f] { return partOf<kalnor::SettingsSaver>(f)->isWaiting(); };
+        f.mnu24->setChecked(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return told() > 0; }, 5000));
+        EXPECT_EQ(told(), 1);
+        f.mnu25->setChecked(true);
+        ASSERT_TRUE(saveWaits());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !saveWaits(); }, 5000));
+        f.close();
+        EXPECT_EQ(told(), 1) << ws.calls.join(u'|').toStdString();
+    }
+    {
+        SCOPED_TRACE("the session's save, then its end");
+        blockBoth();
+        Form1& f = make();
+        f.IniWrite(); // as the session manager's save calls it
+        f.SessionEnding();
+        EXPECT_EQ(told(), 0);
+        EXPECT_EQ(ws.ended, 2);
+    }
+    {
+        SCOPED_TRACE("a close with nothing changed");
+        blockBoth();
+        Form1& f = make();
+        f.close();
+        EXPECT_EQ(told(), 1);
+    }
 }
 
 TEST_F(Form1PlaceTest, LeftoversOfAKilledWriteGoBeforeTheNextWhileHoldingTheLock) {

@@ -13,12 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -591,6 +596,12 @@ TEST(SettingsPlace, ByWhoOwnsWhatNotByWhoRuns) {
              t.file("config/kalnor/kalnor.ini");
          },
          false, false},
+        {"per-user file beside a place that takes writes", false, false,
+         [&](Tree& t) {
+             t.file(kIni);
+             t.file("config/kalnor/kalnor.ini");
+         },
+         true, true},
         {"per-user folder named kalnor.ini", false, false,
          [&](Tree& t) {
              t.chmodFolder("bin", 0555);
@@ -610,6 +621,10 @@ TEST(SettingsPlace, ByWhoOwnsWhatNotByWhoRuns) {
             EXPECT_EQ(place.write().toStdString(),
                       (c.writeBeside ? beside : perUser).toStdString());
             EXPECT_EQ(kalnor::CanWriteInPlace(beside), c.writeBeside || c.installed);
+            // A trial write leaves nothing behind.
+            EXPECT_EQ(QDir(t.path("bin"))
+                          .entryList({QStringLiteral("kalnor.ini.*")}, QDir::Files | QDir::Hidden),
+                      QStringList());
         });
     }
 }
@@ -676,6 +691,115 @@ TEST(SettingsPlace, AFileMadeReadOnlySinceTheStartSendsTheSavesToTheUsersOwn) {
             EXPECT_TRUE(t.bytes("config/kalnor/kalnor.ini").contains("mnu23     =True"));
             EXPECT_FALSE(t.bytes("bin/kalnor.ini").contains("mnu23     =True"));
         });
+}
+
+// A folder on a file system of its own that takes no more entries, or no more bytes, although its
+// modes and the check let this user write: as a write-protected stick or a read-only share whose
+// access rights allow writing, or a full disk, meets a write. Mounted in a mount table of the
+// test's own.
+class FullFolder {
+public:
+    enum class Full { Entries, Bytes };
+    FullFolder(const QString& path, Full full) : path_(QFile::encodeName(path)) {
+        EXPECT_EQ(mount("kalnor-test", path_.constData(), "tmpfs", 0,
+                        full == Full::Entries ? "nr_inodes=16,mode=0755" : "size=4k,mode=0755"),
+                  0)
+            << std::strerror(errno);
+    }
+    ~FullFolder() { umount2(path_.constData(), MNT_DETACH); }
+    FullFolder(const FullFolder&) = delete;
+    FullFolder& operator=(const FullFolder&) = delete;
+
+    // Takes what is left: the entries, or the bytes.
+    void fill(Full full) const {
+        for (int i = 0;; ++i) {
+            const QByteArray name = path_ + "/fill" + QByteArray::number(i);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) {
+                ASSERT_EQ(errno, ENOSPC);
+                return;
+            }
+            const char page[4096] = {};
+            while (full == Full::Bytes && ::write(fd, page, sizeof page) > 0) {
+            }
+            ::close(fd);
+            if (full == Full::Bytes)
+                return;
+        }
+    }
+
+private:
+    QByteArray path_;
+};
+
+// A start-up decides by what the check sees; a write that fails all the same sends the saves to
+// the user's own file, as a refusal does; with that one failing too, both are named.
+TEST(SettingsPlace, AWriteThatFailsWhereTheCheckAllowsItGoesToTheUsersOwn) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    if (unshare(CLONE_NEWNS) != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "the mounts cannot be made private (\"/\" is no mount point here, as in a "
+                        "chroot?): "
+                     << std::strerror(errno);
+    using Full = FullFolder::Full;
+    struct Row {
+        const char* what;
+        Full full;
+        bool userFolderToo; // the user's folder on the same full file system
+    };
+    const Row rows[] = {
+        {"no entry can be made beside it", Full::Entries, false},
+        {"no byte can be written beside it", Full::Bytes, false},
+        {"the user's folder cannot be written either", Full::Entries, true},
+    };
+    const QByteArray kOld = "mnu21     =True\r\n";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        const FullFolder stick(bin, r.full);
+        const QString own = bin + QStringLiteral("/kalnor.ini");
+        if (r.full == Full::Bytes) {
+            QFile f(own);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(kOld), kOld.size());
+        }
+        stick.fill(r.full);
+        const QString userFolder = r.userFolderToo ? bin + QStringLiteral("/config")
+                                                   : dir.filePath(QStringLiteral("config"));
+        const QString perUser = userFolder + QStringLiteral("/kalnor.ini");
+        ASSERT_TRUE(kalnor::CanWriteInPlace(own));
+        kalnor::SettingsPlace place(bin, userFolder, false);
+        ASSERT_EQ(place.write(), own);
+        IniSettings s;
+        s.mnu23 = true;
+        if (r.userFolderToo) {
+            EXPECT_FALSE(place.Save(s, true));
+            EXPECT_EQ(place.unwritten(), QStringList({own, perUser}));
+            continue;
+        }
+        EXPECT_TRUE(place.Save(s, true));
+        EXPECT_TRUE(place.unwritten().isEmpty());
+        EXPECT_EQ(place.write(), perUser);
+        QFile saved(perUser);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("mnu23     =True"));
+        QFile old(own);
+        EXPECT_EQ(old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray(),
+                  r.full == Full::Bytes ? kOld : QByteArray());
+        // A later start reads and writes the user's own file: a trial write finds the own place
+        // still taking none.
+        const kalnor::SettingsPlace later(bin, userFolder, false);
+        EXPECT_EQ(later.read(), perUser);
+        EXPECT_EQ(later.write(), perUser);
+        // No temporary of the failed writes is left on the stick.
+        EXPECT_EQ(QDir(bin).entryList({QStringLiteral("kalnor.ini.*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
 }
 
 TEST(SettingsPlace, TheUsersFolderIsTheAbsoluteXdgConfigHomeElseTheHomeConfigFolder) {

@@ -155,6 +155,14 @@ stacked_above() { # A B
     [ -n "${a:-}" ] && [ -n "${b:-}" ] && [ "$a" -gt "$b" ]
 }
 
+# Whether the window manager stacks window $1 over window $2 (its list runs bottom to top).
+stacked_over() { # UPPER LOWER
+    local order
+    order=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*#//' | tr ',' '\n' |
+        while read -r w; do printf '%d\n' "$w"; done | grep -xE "$1|$2" | tr '\n' ' ')
+    [ "$order" = "$2 $1 " ]
+}
+
 # The options menu from the keyboard: Ctrl+M opens the menu, O the options, then the entry.
 toggle_option() { # NUMBER_OF_DOWN_KEYS
     xdotool key ctrl+m
@@ -749,6 +757,16 @@ infrontstart)
     wait_for '[ "$(active_window)" = "$win" ]' 10 || fail "the window did not get the focus"
     calculates '6*7' 42
     is_above "$win" || fail "not in front although saved so: $(xprop -id "$win" _NET_WM_STATE WM_STATE)"
+    # A second copy's notice comes over it, with the program's picture, and has the keyboard.
+    start_kalnor
+    second=$last_pid
+    box=$(wait_window '^kalnor$')
+    wait_for "stacked_over $box $win" 10 ||
+        fail "the notice is not over the window in front: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    [[ "$(xprop -id "$box" _NET_WM_ICON 2>/dev/null)" == *Icon* ]] || fail "the notice has no picture"
+    wait_for '[ "$(active_window)" = "$box" ]' 10 || fail "the notice did not get the keyboard"
+    xdotool key Return
+    wait_for "! kill -0 $second" 10 || fail "the second copy did not end"
     ;;
 endsignal)
     # SIGTERM and SIGHUP write the settings and end the program cleanly within a second.

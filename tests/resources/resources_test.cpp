@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // Every picture the windows load by resource path.
@@ -89,32 +91,86 @@ TEST(ResourcesTest, HelpPageTellsThePasteRulesTheInputMethodAndDateTyping) {
     EXPECT_FALSE(page.contains(QStringLiteral("カンマの手前まで")));
 }
 
-// The help says how to bind a key to kalnor --toggle on each desktop and on Windows.
-TEST(ResourcesTest, HelpPageTellsHowToBindAKeyToTheToggle) {
-    QFile file{QString::fromUtf8(KALNOR_HELP_PAGE)};
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString page = QString::fromUtf8(file.readAll());
-    for (const char* said : {"id=\"summon\"", "kalnor --toggle", "kalnor --show", "GNOME",
-                             "KDE Plasma", "Xfce", "Windows", "Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>K"})
-        EXPECT_TRUE(page.contains(QString::fromUtf8(said))) << said;
+QString pageText(const char* path) {
+    QFile file{QString::fromUtf8(path)};
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Where the settings live hangs on how the copy was put on the machine, never on who runs it:
-// an installed copy never writes beside its program, whoever can write there. And a copied
-// result pastes back to the number the result box showed, which grouped is rounded to six
-// decimals: not always the same number.
-TEST(ResourcesTest, HelpPageSaysWhereTheSettingsLiveAndWhatACopiedResultPastesBackAs) {
-    QFile file{QString::fromUtf8(KALNOR_HELP_PAGE)};
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString page = QString::fromUtf8(file.readAll());
-    const qsizetype ini = page.indexOf(QStringLiteral("id=\"ini\""));
-    ASSERT_GE(ini, 0);
-    const QString settings = page.mid(ini, page.indexOf(QStringLiteral("<pre>"), ini) - ini);
-    for (const char* said :
-         {"~/.config/kalnor/kalnor.ini", "XDG_CONFIG_HOME", "%APPDATA%\\kalnor\\kalnor.ini",
-          "プログラムの横には書き込みません", "持ち歩き用のコピー"})
-        EXPECT_TRUE(settings.contains(QString::fromUtf8(said))) << said;
-    EXPECT_FALSE(settings.contains(QStringLiteral("書き込めるとき"))) << settings.toStdString();
+// Each system's page says what holds there: where that system keeps the settings (which hangs
+// on how the copy was put on the machine, never on who runs it: an installed copy never writes
+// beside its program, whoever can write there), its input method, what pastes, that F1 opens
+// the help; and nothing of the other system's, nor a mark of the build's.
+TEST(ResourcesTest, EachSystemsHelpPageSaysWhatHoldsThere) {
+    struct Page {
+        const char* system;
+        const char* path;
+        std::vector<const char*> says, saysNot;
+    };
+    const Page pages[] = {
+        {"linux",
+         KALNOR_LINUX_HELP_PAGE,
+         {"~/.config/kalnor/kalnor.ini", "XDG_CONFIG_HOME", "mozc", "中ボタン"},
+         {"%APPDATA%", "kalnor.exe", "Microsoft IME", "セットアップ版"}},
+        {"windows",
+         KALNOR_WINDOWS_HELP_PAGE,
+         {"%APPDATA%\\kalnor\\kalnor.ini", "kalnor.exe", "セットアップ版", "Microsoft IME"},
+         {"~/.config", "XDG_CONFIG_HOME", "mozc", "中ボタン", "make install"}},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.system);
+        const QString page = pageText(p.path);
+        ASSERT_FALSE(page.isEmpty()) << p.path;
+        const qsizetype ini = page.indexOf(QStringLiteral("id=\"ini\""));
+        ASSERT_GE(ini, 0);
+        const QString settings = page.mid(ini, page.indexOf(QStringLiteral("<pre>"), ini) - ini);
+        for (const char* said : {"プログラムの横には書き込みません", "持ち歩き用のコピー"})
+            EXPECT_TRUE(settings.contains(QString::fromUtf8(said))) << said;
+        EXPECT_FALSE(settings.contains(QStringLiteral("書き込めるとき"))) << settings.toStdString();
+        for (const char* said : p.says)
+            EXPECT_TRUE(page.contains(QString::fromUtf8(said))) << said;
+        for (const char* said : p.saysNot)
+            EXPECT_FALSE(page.contains(QString::fromUtf8(said))) << said;
+        EXPECT_TRUE(page.contains(QStringLiteral("<kbd>F1</kbd>")));
+        EXPECT_FALSE(page.contains(QRegularExpression(QStringLiteral("<!--/?(linux|windows)-->"))));
+    }
+    // The page beside the program is this system's.
+    EXPECT_EQ(pageText(KALNOR_HELP_PAGE), pageText(KALNOR_LINUX_HELP_PAGE));
+}
+
+// Each system's page says how to bind a key to the toggle there, and nothing of the other's ways.
+TEST(ResourcesTest, EachSystemsHelpPageSaysHowToBindAKeyToTheToggle) {
+    struct Page {
+        const char* system;
+        const char* path;
+        std::vector<const char*> says, saysNot;
+    };
+    const Page pages[] = {
+        {"linux",
+         KALNOR_LINUX_HELP_PAGE,
+         {"kalnor --toggle", "kalnor --show", "GNOME", "KDE Plasma", "Xfce"},
+         {"kalnor.exe --toggle", "Ctrl+Alt+K)"}},
+        {"windows",
+         KALNOR_WINDOWS_HELP_PAGE,
+         {"kalnor.exe --toggle", "kalnor.exe --show", "ショートカットキー (Ctrl+Alt+K)"},
+         {"GNOME", "KDE Plasma", "Xfce"}},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.system);
+        const QString page = pageText(p.path);
+        const qsizetype at = page.indexOf(QStringLiteral("id=\"summon\""));
+        ASSERT_GE(at, 0);
+        const QString summon = page.mid(at, page.indexOf(QStringLiteral("<h2"), at) - at);
+        for (const char* said : p.says)
+            EXPECT_TRUE(summon.contains(QString::fromUtf8(said))) << said;
+        for (const char* said : p.saysNot)
+            EXPECT_FALSE(summon.contains(QString::fromUtf8(said))) << said;
+    }
+}
+
+// A copied result pastes back to the number the result box showed, which grouped is rounded to
+// six decimals: not always the same number.
+TEST(ResourcesTest, HelpPageSaysWhatACopiedResultPastesBackAs) {
+    const QString page = pageText(KALNOR_HELP_PAGE);
 
     const qsizetype paste = page.indexOf(QStringLiteral("id=\"paste\""));
     const QString pasting = page.mid(paste, page.indexOf(QStringLiteral("<h3"), paste + 1) - paste);

@@ -3,11 +3,13 @@
 #   tests/windows/e2e.sh [BUILD]        (default build/windows; after scripts/windows-package)
 # The portable folder unpacked from the zip into a new Wine prefix: it starts, 1+2 Enter shows 3,
 # Ctrl+C puts 3 on the X clipboard, --toggle and --show send the window away and bring it back
-# with the keyboard, closing writes kalnor.ini beside kalnor.exe (seven CRLF lines), a second
-# start shows the notice, --show brings up the resident window, --toggle starts a copy that shows,
-# the end of the session ends the resident program
-# with its settings written, at 96 and 144 dpi the main window and the help window lie wholly on
-# the screen. Then the installer and the uninstaller (installer-e2e.sh).
+# with the keyboard, F1 opens the help, closing writes kalnor.ini beside kalnor.exe (seven CRLF
+# lines), a second start shows the notice over the first copy kept in front of all others,
+# --show brings up the resident window, --toggle starts a copy that shows, the end of the
+# session ends the resident program with its settings written, at 96 and 144 dpi the main
+# window and the help window lie wholly on the screen, the notification icon's menu takes the
+# keys, a copy on a read-only medium keeps its settings under %APPDATA%. Then the installer and
+# the uninstaller (installer-e2e.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -92,11 +94,36 @@ xdotool key Return
 check "1+2 Enter, Ctrl+C puts 3 on the X clipboard" \
   await 'xdotool key ctrl+c; sleep 0.3; [ "$(xclip -o -selection clipboard 2>/dev/null)" = 3 ]' 10
 import -window root "$build/e2e-windows-portable.png" 2>/dev/null
+help_window() { xdotool search --onlyvisible --name 'ヘルプ' 2>/dev/null | head -1; }
+xdotool key F1
+check "F1 opens the help window" await '[ -n "$(help_window)" ]' 20
+h=$(help_window)
+[ -n "$h" ] && { xdotool windowactivate --sync "$h" >/dev/null 2>&1; xdotool key Escape; }
+check "Esc closes the help window" await '[ -z "$(help_window)" ]' 10
+await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
+       { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
 
-# A second start shows the notice and leaves the first copy running.
+# A second start shows the notice and leaves the first copy running. The first is put in front
+# of all others (常に前面に表示 from the keyboard): the notice comes over it all the same.
+in_front() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; }
+# Whether the window manager stacks window $1 over window $2 (its list runs bottom to top).
+stacked_over() {
+  local order
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*#//' | tr ',' '\n' |
+    while read -r x; do printf '%d\n' "$x"; done | grep -xE "$1|$2" | tr '\n' ' ')
+  [ "$order" = "$2 $1 " ]
+}
+xdotool key ctrl+m
+sleep 0.5
+xdotool key o
+sleep 0.5
+xdotool key Return
+check "常に前面に表示 puts the window in front of all others" await 'in_front "$w"' 10
 (cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
 notice() { xdotool search --onlyvisible --name '^kalnor$' 2>/dev/null | head -1; }
 check "a second start shows the notice" await '[ -n "$(notice)" ]' 30
+check "the notice comes over the window in front of all others" \
+  await 'stacked_over "$(notice)" "$w"' 10
 import -window root "$build/e2e-windows-notice.png" 2>/dev/null
 n=$(notice)
 [ -n "$n" ] && { xdotool windowactivate --sync "$n" >/dev/null 2>&1; xdotool key Return; }
@@ -201,6 +228,96 @@ done
 wine reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1
 rm -f "$ini"
 timeout 60 wineserver -w
+
+# --- The notification icon's menu from the keyboard -----------------------------------------
+# Resident and hidden, with another window in front: a right click on the icon (in Wine's own
+# notification area, no other being there) opens the menu, which takes the keys: Down, Right,
+# Down, Enter choose ファイル, トレイアイコンを終了, and the program ends. Windows gives a menu
+# the keys only once its window is the foreground window; the call that makes it so works here.
+foreground_test() {
+  "$root/tests/windows/wine-run" "$WINEPREFIX" "$build/bin/winbackend_test.exe" \
+    --gtest_filter='WinForeground.*' >"$work/foreground.log" 2>&1 || { cat "$work/foreground.log"; false; }
+}
+check "a window given is made the foreground window" foreground_test
+printf '%s\r\n' 'Top       =3000' 'Left      =3000' 'mnu21     =True' 'mnu22     =True' \
+  'mnu23     =False' 'mnu24     =False' 'mnu25     =False' > "$ini"
+(cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
+await running 30
+tray_area() { xdotool search --onlyvisible --name 'Wine System Tray' 2>/dev/null | head -1; }
+await '[ -n "$(tray_area)" ]' 30
+sleep 2
+(wine notepad >/dev/null 2>&1 &)
+await '[ -n "$(xdotool search --onlyvisible --name Notepad 2>/dev/null)" ]' 30
+np=$(xdotool search --onlyvisible --name Notepad | head -1)
+xdotool windowsize "$np" 400 300 windowmove "$np" 500 100
+xdotool windowactivate --sync "$np" >/dev/null 2>&1
+t=$(tray_area)
+tx=$(xwininfo -id "$t" | sed -n 's/.*Absolute upper-left X: *//p')
+ty=$(xwininfo -id "$t" | sed -n 's/.*Absolute upper-left Y: *//p')
+xdotool mousemove $((tx + 8)) $((ty + 8))
+sleep 0.3
+xdotool click 3
+sleep 1
+xdotool key Down
+sleep 0.3
+xdotool key Right
+sleep 0.3
+xdotool key Down
+sleep 0.3
+xdotool key Return
+check "the icon's menu takes the keys: トレイアイコンを終了 ends the hidden program" \
+  await '! running' 20
+import -window root "$build/e2e-windows-traymenu.png" 2>/dev/null
+close_window "$np"
+timeout 60 wineserver -w
+rm -f "$ini"
+
+# --- A portable copy on a medium that takes no writes ---------------------------------------
+# The portable folder on a read-only mount (as a write-protected stick, a CD or a read-only share
+# meets a write: the folder's access rights allow writing, the write fails). In a mount table
+# of its own, which the Wine server started for it shares. 擬似NumLockをＯＮ from the keyboard,
+# then the close: the settings go to %APPDATA%; a later start reads them from there (the option
+# turned off again is what it then writes).
+stick=$c/stick
+cp -a "$portable" "$stick"
+rm -f "$stick/kalnor.ini"
+on_stick() {
+  unshare -m --propagation private sh -c \
+    'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && cd "$0" && exec wine kalnor.exe' \
+    "$stick" >/dev/null 2>&1 &
+}
+toggle_numlock() {
+  local w
+  await '[ -n "$(main_window)" ]' 60 || return 1
+  w=$(main_window)
+  await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
+         { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
+  xdotool key ctrl+m
+  sleep 0.5
+  xdotool key o
+  sleep 0.5
+  xdotool key Down Down Down Return
+  sleep 1
+  close_window "$w"
+  await '! running' 30
+}
+if [ "$(id -u)" = 0 ]; then
+  rm -rf "$appdata"
+  on_stick
+  toggle_numlock
+  timeout 60 wineserver -w
+  check "on a read-only medium the settings go to %APPDATA%" \
+    bash -c 'grep -q "^mnu24     =True" "$0" && [ "$(wc -l < "$0")" -eq 7 ]' "$appdata/kalnor.ini"
+  check "nothing was written on the read-only medium" test ! -e "$stick/kalnor.ini"
+  on_stick
+  toggle_numlock
+  timeout 60 wineserver -w
+  check "a later start on the read-only medium reads the settings from %APPDATA%" \
+    grep -q "^mnu24     =False" "$appdata/kalnor.ini"
+  rm -rf "$appdata"
+else
+  echo "skip a portable copy on a read-only medium: mounting needs root"
+fi
 
 # --- The installer ---------------------------------------------------------------------------
 . "$root/tests/windows/installer-e2e.sh"

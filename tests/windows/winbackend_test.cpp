@@ -12,6 +12,7 @@
 #include "platform/os/files.h"
 #include "platform/os/instancelock.h"
 #include "platform/os/instancelockbackend.h"
+#include "platform/os/nativewindow.h"
 #include "platform/os/places.h"
 #include "platform/os/summonsbackend.h"
 #include "platform/os/twodigityear.h"
@@ -488,6 +489,25 @@ TEST(WinSummons, ALineArrivesALongerOneCutAndTheNameIsTheFirstMakersOnly) {
     ASSERT_TRUE(kalnor::platform::DeliverSummons(kShowLine));
     ASSERT_TRUE(received.wait(2000));
     EXPECT_EQ(received.at(2).at(0).toByteArray(), kShowLine);
+}
+
+// The foreground window, as a notification icon's menu needs it: taken by the window given.
+TEST(WinForeground, TheWindowGivenBecomesTheForegroundWindow) {
+    const auto window = [](const wchar_t* title) {
+        return CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", title, WS_POPUP | WS_VISIBLE, 10, 10,
+                               60, 40, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    };
+    const HWND first = window(L"first"), menu = window(L"menu");
+    if (first == nullptr || menu == nullptr)
+        GTEST_SKIP() << "no window can be made here: " << GetLastError();
+    SetForegroundWindow(first);
+    ASSERT_EQ(GetForegroundWindow(), first);
+    EXPECT_TRUE(kalnor::platform::BringToForeground(reinterpret_cast<quintptr>(menu)));
+    EXPECT_EQ(GetForegroundWindow(), menu);
+    DestroyWindow(menu);
+    EXPECT_FALSE(kalnor::platform::BringToForeground(reinterpret_cast<quintptr>(menu)));
+    EXPECT_FALSE(kalnor::platform::BringToForeground(0));
+    DestroyWindow(first);
 }
 
 } // namespace

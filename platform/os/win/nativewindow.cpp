@@ -1,5 +1,5 @@
 // The frame Windows draws around a window, from the window's own rectangles; notifications for
-// screen readers through UI Automation.
+// screen readers through UI Automation; the foreground window.
 #include "platform/os/nativewindow.h"
 #include "platform/os/win/uianotification.h"
 
@@ -67,6 +67,11 @@ bool RaiseNotification(quintptr window, const QString& text, Notice kind) {
     SysFreeString(said);
     provider->Release();
     return SUCCEEDED(raised);
+}
+
+bool BringToForeground(quintptr window) {
+    const auto hwnd = reinterpret_cast<HWND>(window);
+    return hwnd != nullptr && IsWindow(hwnd) && SetForegroundWindow(hwnd) != 0;
 }
 
 } // namespace kalnor::platform

@@ -8,6 +8,7 @@
 // overlapped calls from the event loop, and given a second.
 #include "platform/os/summonsbackend.h"
 
+#include "platform/os/nativewindow.h"
 #include "usersid.h"
 
 #include <QTimer>
@@ -177,7 +178,7 @@ bool DeliverSummons(const QByteArray& message) {
 
 void ActivateNative(quintptr window, const Activation&) {
     // Allowed by the later start, which had the foreground when it sent the message.
-    SetForegroundWindow(reinterpret_cast<HWND>(window));
+    BringToForeground(window);
 }
 
 } // namespace kalnor::platform

@@ -143,6 +143,28 @@ TEST_F(HelpTest, LinksWithinThePageStayThereOthersGoToTheDesktop) {
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
+// The help page the build put beside the program, as the help call shows it: where this system
+// keeps the settings, and its input method.
+TEST_F(HelpTest, TheProgramsPageSaysWhereThisSystemKeepsTheSettings) {
+    ASSERT_TRUE(ws->WinHelpA(nullptr, QCoreApplication::applicationDirPath() + "/kalnor.hlp",
+                             kalnor::platform::HELP_FINDER, 0));
+    ASSERT_EQ(shown().size(), 1);
+    const QString text = shown().at(0)->toPlainText();
+#ifdef Q_OS_WIN
+    const QStringList says = {QStringLiteral("%APPDATA%\\kalnor\\kalnor.ini"),
+                              QStringLiteral("kalnor.exe"), QStringLiteral("Microsoft IME")};
+    const QStringList saysNot = {QStringLiteral("~/.config"), QStringLiteral("mozc")};
+#else
+    const QStringList says = {QStringLiteral("~/.config/kalnor/kalnor.ini"),
+                              QStringLiteral("mozc")};
+    const QStringList saysNot = {QStringLiteral("%APPDATA%"), QStringLiteral("Microsoft IME")};
+#endif
+    for (const QString& said : says)
+        EXPECT_TRUE(text.contains(said)) << said.toStdString();
+    for (const QString& said : saysNot)
+        EXPECT_FALSE(text.contains(said)) << said.toStdString();
+}
+
 TEST_F(HelpTest, AMissingPageIsSaidSo) {
     EXPECT_FALSE(help());
     ASSERT_EQ(shown().size(), 1);

@@ -1,6 +1,7 @@
-// The desktop services on Qt: where the help call finds its page, the window-position call, and
-// the notification icon's clicks.
+// The desktop services on Qt: where the help call finds its page, the window-position call, the
+// message box and the notification icon's clicks.
 #include "platform/desktop/helpwindow.h"
+#include "platform/desktop/pictures.h"
 #include "platform/desktop/qtwindowsystem.h"
 #include "platform/winapi/twips.h"
 
@@ -8,13 +9,16 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -182,6 +186,41 @@ struct MessageRecorder : QObject {
         return false;
     }
 };
+
+// --- The message box ---------------------------------------------------------------------
+
+// The notice of a second copy, while the running copy's window is kept in front of all others:
+// in front of that one too, given the keyboard, with the program's picture.
+TEST(MessageBox, ComesInFrontOfWindowsKeptInFrontWithTheProgramsPicture) {
+    kalnor::platform::QtWindowSystem ws;
+    QWidget running;
+    running.setWindowFlag(Qt::WindowStaysOnTopHint);
+    running.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&running));
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(32).toImage(); };
+    const QImage program = picture(kalnor::platform::Picture(QStringLiteral("kalnor")));
+    ASSERT_FALSE(program.isNull());
+
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box)
+            return;
+        poll.stop();
+        seen = true;
+        EXPECT_EQ(box->text(), QStringLiteral("既に起動されています"));
+        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        ASSERT_NE(box->windowHandle(), nullptr);
+        EXPECT_TRUE(box->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(picture(box->windowIcon()) == program) << "not the program's picture";
+        box->accept();
+    });
+    poll.start(10);
+    QTimer::singleShot(5000, &poll, [&] { QApplication::activeModalWidget()->close(); });
+    ws.MsgBox(QStringLiteral("既に起動されています"));
+    EXPECT_TRUE(seen) << "the box never showed, active";
+}
 
 TEST(TrayIcon, ClicksArriveAsMouseMessagesAtTheRecordsWindow) {
     using namespace kalnor::platform;

@@ -261,6 +261,55 @@ TEST_F(FilePolicy, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(files::WriteWhole(fs, kIni, kNew, false), WriteOutcome::Written);
 }
 
+// A trial write: the replacement written and synced beside the file, then removed; the file and
+// the folder as they were, whatever the outcome.
+TEST_F(FilePolicy, ATrialWriteSaysWhetherAReplacementWouldBeWrittenAndLeavesNothing) {
+    const struct {
+        const char* what;
+        std::function<void(FakeFilesBackend&)> setup;
+        bool writes;
+        QStringList names; // in the folder afterwards
+    } rows[] = {
+        {"a file of ours", [](FakeFilesBackend& f) { f.file(kIni, "old"); }, true, {"kalnor.ini"}},
+        {"nothing there yet", [](FakeFilesBackend&) {}, true, {}},
+        {"the disk full halfway",
+         [](FakeFilesBackend& f) {
+             f.file(kIni, "old");
+             f.diskRoom = 12;
+         },
+         false,
+         {"kalnor.ini"}},
+        {"no name can be made",
+         [](FakeFilesBackend& f) {
+             f.file(kIni, "old");
+             f.namesTaken = 1000;
+         },
+         false,
+         {"kalnor.ini"}},
+        {"a read-only file",
+         [](FakeFilesBackend& f) { f.file(kIni, "old").facts.readOnly = true; },
+         false,
+         {"kalnor.ini"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        FakeFilesBackend f;
+        home(f);
+        r.setup(f);
+        const bool had = f.has(kIni);
+        EXPECT_EQ(files::TryWriteBeside(f, kIni, kNew), r.writes);
+        EXPECT_EQ(f.namesIn(QStringLiteral("/home/me")), r.names);
+        if (had) {
+            EXPECT_EQ(f.bytes(kIni), "old");
+        }
+        if (r.writes) {
+            ASSERT_EQ(f.steps.size(), 5) << f.steps.join(u',').toStdString();
+            EXPECT_EQ(f.steps.mid(1),
+                      (QStringList{"write", "sync", "close", "remove " + f.steps[0].mid(7)}));
+        }
+    }
+}
+
 TEST_F(FilePolicy, OnlyASmallRegularFileIsReadWhole) {
     const QString path = QStringLiteral("/home/me/small.ini");
     fs.file(path, "Top       =1\r\n"); // 14 bytes, read 5 at a time
