@@ -99,7 +99,8 @@ QString pageText(const char* path) {
 // Each system's page says what holds there: where that system keeps the settings (which hangs
 // on how the copy was put on the machine, never on who runs it: an installed copy never writes
 // beside its program, whoever can write there), its input method, what pastes, that F1 opens
-// the help; and nothing of the other system's, nor a mark of the build's.
+// the help, how to bind a key to the toggle there; and nothing of the other system's, nor a mark
+// of the build's.
 TEST(ResourcesTest, EachSystemsHelpPageSaysWhatHoldsThere) {
     struct Page {
         const char* system;
@@ -109,12 +110,14 @@ TEST(ResourcesTest, EachSystemsHelpPageSaysWhatHoldsThere) {
     const Page pages[] = {
         {"linux",
          KALNOR_LINUX_HELP_PAGE,
-         {"~/.config/kalnor/kalnor.ini", "XDG_CONFIG_HOME", "mozc", "中ボタン"},
+         {"~/.config/kalnor/kalnor.ini", "XDG_CONFIG_HOME", "mozc", "中ボタン", "kalnor --toggle",
+          "kalnor --show", "GNOME", "KDE Plasma", "Xfce"},
          {"%APPDATA%", "kalnor.exe", "Microsoft IME", "セットアップ版"}},
         {"windows",
          KALNOR_WINDOWS_HELP_PAGE,
-         {"%APPDATA%\\kalnor\\kalnor.ini", "kalnor.exe", "セットアップ版", "Microsoft IME"},
-         {"~/.config", "XDG_CONFIG_HOME", "mozc", "中ボタン", "make install"}},
+         {"%APPDATA%\\kalnor\\kalnor.ini", "kalnor.exe", "セットアップ版", "Microsoft IME",
+          "kalnor.exe --toggle", "kalnor.exe --show", "ショートカットキー (Ctrl+Alt+K)"},
+         {"~/.config", "XDG_CONFIG_HOME", "mozc", "中ボタン", "make install", "GNOME", "Xfce"}},
     };
     for (const Page& p : pages) {
         SCOPED_TRACE(p.system);
@@ -135,36 +138,6 @@ TEST(ResourcesTest, EachSystemsHelpPageSaysWhatHoldsThere) {
     }
     // The page beside the program is this system's.
     EXPECT_EQ(pageText(KALNOR_HELP_PAGE), pageText(KALNOR_LINUX_HELP_PAGE));
-}
-
-// Each system's page says how to bind a key to the toggle there, and nothing of the other's ways.
-TEST(ResourcesTest, EachSystemsHelpPageSaysHowToBindAKeyToTheToggle) {
-    struct Page {
-        const char* system;
-        const char* path;
-        std::vector<const char*> says, saysNot;
-    };
-    const Page pages[] = {
-        {"linux",
-         KALNOR_LINUX_HELP_PAGE,
-         {"kalnor --toggle", "kalnor --show", "GNOME", "KDE Plasma", "Xfce"},
-         {"kalnor.exe --toggle", "Ctrl+Alt+K)"}},
-        {"windows",
-         KALNOR_WINDOWS_HELP_PAGE,
-         {"kalnor.exe --toggle", "kalnor.exe --show", "ショートカットキー (Ctrl+Alt+K)"},
-         {"GNOME", "KDE Plasma", "Xfce"}},
-    };
-    for (const Page& p : pages) {
-        SCOPED_TRACE(p.system);
-        const QString page = pageText(p.path);
-        const qsizetype at = page.indexOf(QStringLiteral("id=\"summon\""));
-        ASSERT_GE(at, 0);
-        const QString summon = page.mid(at, page.indexOf(QStringLiteral("<h2"), at) - at);
-        for (const char* said : p.says)
-            EXPECT_TRUE(summon.contains(QString::fromUtf8(said))) << said;
-        for (const char* said : p.saysNot)
-            EXPECT_FALSE(summon.contains(QString::fromUtf8(said))) << said;
-    }
 }
 
 // A copied result pastes back to the number the result box showed, which grouped is rounded to

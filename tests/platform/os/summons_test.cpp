@@ -118,15 +118,15 @@ protected:
     }
 
     QTemporaryDir dir{kalnor::testing::SharedTempPath() + "/kalnor-summons.XXXXXX"};
+    // The running copy's end, listening once a test says so, and what it receives.
+    std::unique_ptr<kalnor::platform::SummonsServer> server = kalnor::platform::MakeSummonsServer();
+    QSignalSpy received{server.get(), &kalnor::platform::SummonsServer::received};
 };
 
 const QByteArray kShowLine = "kalnor-summons/1 show - -\n";
 
 TEST_F(SummonsChannel, ALineOfThisUsersArrivesAndNoneListeningIsSaid) {
     EXPECT_FALSE(kalnor::platform::DeliverSummons(kShowLine));
-    const std::unique_ptr<kalnor::platform::SummonsServer> server =
-        kalnor::platform::MakeSummonsServer();
-    QSignalSpy received(server.get(), &kalnor::platform::SummonsServer::received);
     ASSERT_TRUE(server->listen());
     struct stat st = {};
     ASSERT_EQ(lstat(QFile::encodeName(socketPath()).constData(), &st), 0);
@@ -140,9 +140,6 @@ TEST_F(SummonsChannel, ALineOfThisUsersArrivesAndNoneListeningIsSaid) {
 TEST_F(SummonsChannel, AnotherUsersProcessIsRefusedUnread) {
     if (geteuid() != 0)
         GTEST_SKIP() << "a process of another user's needs root";
-    const std::unique_ptr<kalnor::platform::SummonsServer> server =
-        kalnor::platform::MakeSummonsServer();
-    QSignalSpy received(server.get(), &kalnor::platform::SummonsServer::received);
     ASSERT_TRUE(server->listen());
     // Let through the folders and the socket's own mode: only the peer's credentials are left.
     for (QString p = runtime(); p.startsWith(dir.path()) || p == dir.path();
@@ -162,9 +159,6 @@ TEST_F(SummonsChannel, AnotherUsersProcessIsRefusedUnread) {
 }
 
 TEST_F(SummonsChannel, APeerThatNeverEndsItsLineHoldsNobodyUpAndTooMuchArrivesCut) {
-    const std::unique_ptr<kalnor::platform::SummonsServer> server =
-        kalnor::platform::MakeSummonsServer();
-    QSignalSpy received(server.get(), &kalnor::platform::SummonsServer::received);
     ASSERT_TRUE(server->listen());
     const int slow = connectAndSend("kalnor-summons/1 show"); // and nothing more
     ASSERT_GE(slow, 0);
@@ -191,9 +185,6 @@ TEST_F(SummonsChannel, WhatIsNoSocketAtItsPlaceIsLeftAndThePrivateFolderServes) 
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("mine");
     }
-    const std::unique_ptr<kalnor::platform::SummonsServer> server =
-        kalnor::platform::MakeSummonsServer();
-    QSignalSpy received(server.get(), &kalnor::platform::SummonsServer::received);
     ASSERT_TRUE(server->listen());
     ASSERT_TRUE(kalnor::platform::DeliverSummons(kShowLine));
     EXPECT_TRUE(received.wait(2000));
@@ -211,9 +202,6 @@ TEST_F(SummonsChannel, ASocketAKilledCopyLeftIsReplaced) {
     } // gone as a killed copy goes, its socket file left
     ASSERT_TRUE(QFileInfo::exists(socketPath()));
     EXPECT_FALSE(kalnor::platform::DeliverSummons(kShowLine));
-    const std::unique_ptr<kalnor::platform::SummonsServer> server =
-        kalnor::platform::MakeSummonsServer();
-    QSignalSpy received(server.get(), &kalnor::platform::SummonsServer::received);
     ASSERT_TRUE(server->listen());
     ASSERT_TRUE(kalnor::platform::DeliverSummons(kShowLine));
     EXPECT_TRUE(received.wait(2000));
