@@ -1,7 +1,7 @@
 #pragma once
 // The desktop services on Qt: the in-front state of the native window, the notification icon
-// (trayicon.h), the single-instance lock (instancelock.h), QMessageBox, the clipboard and a help
-// window of the program's own.
+// (trayicon.h), the single-instance lock (instancelock.h) and a later start's summons to the
+// running copy (summons.h), QMessageBox, the clipboard and a help window of the program's own.
 #include "platform/os/instancelock.h"
 #include "platform/os/summons.h"
 #include "platform/winapi/windowsystem.h"
