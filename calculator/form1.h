@@ -12,6 +12,7 @@
 #include "evaluator/evaluator.h"
 #include "platform/desktop/caretrest.h"
 #include "platform/os/datewatch.h"
+#include "platform/os/summons.h"
 #include "platform/winapi/dates.h"
 #include "platform/winapi/twips.h"
 #include "platform/winapi/windowsystem.h"
@@ -20,6 +21,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -66,8 +69,10 @@ public:
           std::chrono::milliseconds caretRestAfter = platform::kCaretRestAfter);
     ~Form1() override;
 
-    // Start-up. False when the program must end at once (another copy runs).
-    bool Form_Load();
+    // Start-up. False when the program must end at once (another copy runs). asked: the command
+    // this start was given (kalnor --show, --toggle), handed to a running copy, or else shown
+    // for whatever トレイにアイコンで起動 says.
+    bool Form_Load(std::optional<platform::Summons> asked = std::nullopt);
 
     // Controls.
     QPushButton* Command7 = nullptr;   // 「M」 menu button, top left
@@ -159,6 +164,8 @@ private:
     void mnu25_Click();
     void mnu3_Click();
     void picRespond_MouseMove(int Button, int Shift, float X, float Y);
+    // A later start's command: up with the keyboard in Text1, or away when already active.
+    void summoned(platform::Summons command);
 
     void SetWidthTwips(int width);
     void SetHeightTwips(int height);

@@ -8,14 +8,17 @@
 #include "platform/os/endsignals.h"
 #include "platform/os/processsetup.h"
 #include "platform/os/quietnotices.h"
+#include "platform/os/summons.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QSessionManager>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -37,12 +40,29 @@ protected:
     }
 };
 
+// The command line: --show or --toggle, the command handed to a running copy (the last one
+// given counts); anything else is left to Qt.
+std::optional<kalnor::platform::Summons> askedOnTheCommandLine(int argc, char** argv) {
+    std::optional<kalnor::platform::Summons> asked;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--show") == 0)
+            asked = kalnor::platform::Summons::Show;
+        else if (std::strcmp(argv[i], "--toggle") == 0)
+            asked = kalnor::platform::Summons::Toggle;
+    }
+    return asked;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // First, before anything can wait: the descriptors, the end signals, the session bus.
     kalnor::platform::PrepareProcess();
     kalnor::platform::QuietRuntimeFolderNotices();
+    const std::optional<kalnor::platform::Summons> asked = askedOnTheCommandLine(argc, argv);
+    // The right to activate a window this start was given, before Qt takes it from the
+    // environment: a running copy summoned is handed it.
+    const kalnor::platform::Activation activation = kalnor::platform::ActivationOfThisStart();
     // A platform plug-in that cannot start ends the program with one line in Japanese.
     auto platformStart = std::make_unique<kalnor::platform::PlatformStart>();
     Application app(argc, argv);
@@ -64,9 +84,9 @@ int main(int argc, char** argv) {
     // Latin default font is loaded only to fall back from it.
     QApplication::setFont(QFont(kalnor::platform::kGothic, 9));
 
-    kalnor::platform::QtWindowSystem ws;
+    kalnor::platform::QtWindowSystem ws(activation);
     kalnor::Form1 form(ws, kalnor::SettingsPlace::OfThisProgram(), kalnor::platform::SystemClock());
-    if (!form.Form_Load())
+    if (!form.Form_Load(asked))
         return 0;
     // The session manager saves (a checkpoint, or the first step of a logout that may still be
     // cancelled): the settings are written and the program runs on.

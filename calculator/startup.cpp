@@ -34,11 +34,13 @@ std::optional<int> twipsPosition(double v) {
 
 } // namespace
 
-bool Form1::Form_Load() {
+bool Form1::Form_Load(std::optional<platform::Summons> asked) {
     if (ws_.PrevInstance()) {
-        ws_.MsgBox(kAlreadyRunning);
+        if (!asked || !ws_.SummonPrevInstance(*asked))
+            ws_.MsgBox(kAlreadyRunning);
         return false;
     }
+    ws_.OnSummons([this](platform::Summons command) { summoned(command); });
     twips_ = platform::TwipsGeometry::Of(this);
     IniRead();
 
@@ -63,7 +65,7 @@ bool Form1::Form_Load() {
     if (!mnu23->isChecked())
         Text1->setFocus();
     // Without a notification area a hidden window could never be brought back.
-    if (mnu21->isChecked() && ws_.TrayAvailable()) {
+    if (mnu21->isChecked() && ws_.TrayAvailable() && !asked) {
         Text1->setFocus();
         hide();
     }
@@ -185,6 +187,23 @@ void Form1::mnu12_Click() {
         tellIfUnsaved();
         ws_.End();
     }
+}
+
+void Form1::summoned(platform::Summons command) {
+    if (command == platform::Summons::Toggle && isVisible() && !isMinimized() && isActiveWindow()) {
+        if (ws_.TrayAvailable()) {
+            ws_.Shell_NotifyIconA(platform::NIM_ADD, TrayIconData);
+            hide();
+        } else {
+            showMinimized();
+        }
+        return;
+    }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    ws_.AppActivate(kCaption);
+    Text1->setFocus();
+    Text1->selectAll();
 }
 
 void Form1::picRespond_MouseMove(int, int, float X, float) {

@@ -23,7 +23,8 @@
 
 namespace kalnor::platform {
 
-QtWindowSystem::QtWindowSystem() : tray_(new TrayIcon(this)) {}
+QtWindowSystem::QtWindowSystem(Activation startActivation)
+    : startActivation_(std::move(startActivation)), tray_(new TrayIcon(this)) {}
 QtWindowSystem::~QtWindowSystem() {
     delete help_.data(); // a help window without an owner; one with an owner has gone with it
 }
@@ -150,6 +151,23 @@ bool QtWindowSystem::HoldsInstanceLock() {
     return instanceLock_.held();
 }
 
+bool QtWindowSystem::SummonPrevInstance(Summons command) {
+    return SendSummons({command, startActivation_});
+}
+
+void QtWindowSystem::OnSummons(std::function<void(Summons)> summoned) {
+    if (summons_ || !instanceLock_.held())
+        return; // one listener, and only in the copy that holds the claim
+    summons_ = new SummonsListener(this);
+    connect(summons_, &SummonsListener::summoned, this,
+            [this, summoned = std::move(summoned)](const SummonsRequest& request) {
+                summonsRight_ = request.activation;
+                summoned(request.command);
+                summonsRight_ = {};
+            });
+    summons_->listen();
+}
+
 namespace {
 // A message box that comes to the front with the keyboard each time it shows.
 class FrontMessageBox : public QMessageBox {
@@ -180,8 +198,7 @@ void QtWindowSystem::MsgBox(const QString& prompt) {
 void QtWindowSystem::AppActivate(const QString& title) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->windowTitle() == title && w->isVisible()) {
-            w->raise();
-            w->activateWindow();
+            ActivateWithRight(w, summonsRight_);
             return;
         }
     }

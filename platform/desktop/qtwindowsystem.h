@@ -1,8 +1,9 @@
 #pragma once
 // The desktop services on Qt: the in-front state of the native window, the notification icon
-// (trayicon.h), the single-instance lock (instancelock.h), QMessageBox, the clipboard and a help
-// window of the program's own.
+// (trayicon.h), the single-instance lock (instancelock.h) and a later start's summons to the
+// running copy (summons.h), QMessageBox, the clipboard and a help window of the program's own.
 #include "platform/os/instancelock.h"
+#include "platform/os/summons.h"
 #include "platform/winapi/windowsystem.h"
 
 #include <QObject>
@@ -20,7 +21,9 @@ class TrayIcon;
 class QtWindowSystem : public QObject, public WindowSystem {
     Q_OBJECT
 public:
-    QtWindowSystem();
+    // startActivation: this start's right to activate a window (ActivationOfThisStart, read
+    // before Qt starts), handed on by SummonPrevInstance.
+    explicit QtWindowSystem(Activation startActivation = {});
     ~QtWindowSystem() override;
 
     bool SetWindowPos(QWidget* hWnd, int hWndInsertAfter, int X, int Y, int cx, int cy,
@@ -32,6 +35,8 @@ public:
     bool TrayAvailable() override;
     bool PrevInstance() override;
     bool HoldsInstanceLock() override;
+    bool SummonPrevInstance(Summons command) override;
+    void OnSummons(std::function<void(Summons)> summoned) override;
     void MsgBox(const QString& prompt) override;
     void AppActivate(const QString& title) override;
     QString ClipboardGetText() override;
@@ -54,8 +59,11 @@ private:
     static bool ownedWindow(const QWidget* w); // a window of its own with an owner, no pop-up
 
     InstanceLock instanceLock_;
-    QPointer<HelpWindow> help_; // the one help window, while it is open
-    TrayIcon* tray_;            // a child
+    Activation startActivation_;
+    SummonsListener* summons_ = nullptr; // a child, once listening
+    Activation summonsRight_;            // the right of the summons being answered
+    QPointer<HelpWindow> help_;          // the one help window, while it is open
+    TrayIcon* tray_;                     // a child
 };
 
 } // namespace kalnor::platform

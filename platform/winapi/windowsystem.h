@@ -13,6 +13,8 @@ class QWidget;
 
 namespace kalnor::platform {
 
+enum class Summons; // what a later start asks of the running copy (platform/os/summons.h)
+
 class WindowSystem {
 public:
     WindowSystem() = default;
@@ -46,6 +48,13 @@ public:
     // Whether this copy holds the single-instance claim (false before PrevInstance, and when no
     // claim could be made anywhere, so that the program runs without one).
     virtual bool HoldsInstanceLock() = 0;
+    // Hands the running copy the command this start was given (kalnor --show, --toggle), with
+    // this start's right to activate a window; false when no copy takes it.
+    virtual bool SummonPrevInstance(Summons command) = 0;
+    // This copy, holding the single-instance claim, takes the commands of later starts from now
+    // on: each reaches summoned from the event loop, and while it runs AppActivate passes that
+    // start's right to activate on.
+    virtual void OnSummons(std::function<void(Summons)> summoned) = 0;
     // A message with one OK button, in front of every window (MB_TOPMOST, MB_SETFOREGROUND) with
     // the program's picture; it returns once the button is pressed.
     virtual void MsgBox(const QString& prompt) = 0;

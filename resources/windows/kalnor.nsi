@@ -4,8 +4,8 @@
 ; running kalnor: platform/os/win/endkalnor.cpp), OUTFILE, SIGN (the command that signs a program
 ; in place, when a certificate is given) and UNINSTALLER_COPY (where a copy of the signed
 ; uninstaller goes). Exit codes: 0 done, 1 cancelled, 2 stopped with nothing changed.
-;   setup.exe [/S] [/AllUsers | /CurrentUser] [/Autostart=1 | /Autostart=0] [/KeepOther]
-;             [/D=folder]
+;   setup.exe [/S] [/AllUsers | /CurrentUser] [/Autostart=1 | /Autostart=0]
+;             [/Hotkey=1 | /Hotkey=0] [/KeepOther] [/D=folder]
 ;   uninstall.exe [/S]
 ; A 64-bit installer for the 64-bit program (it also runs where only 64-bit Wine is).
 Target amd64-unicode
@@ -213,6 +213,11 @@ Function ElevateForAllUsers
     ${IfNot} ${Errors}
       StrCpy $2 "$2 /Autostart=$0"
     ${EndIf}
+    ClearErrors
+    ${GetOptions} $Params "/Hotkey=" $0
+    ${IfNot} ${Errors}
+      StrCpy $2 "$2 /Hotkey=$0"
+    ${EndIf}
     ${If} $FolderGiven != ""
       StrCpy $2 "$2 /D=$FolderGiven" ; last, as NSIS wants it
     ${EndIf}
@@ -260,6 +265,7 @@ Function .onInit
   ${EndIf}
   Call ChooseFolder
   Call ChooseAutostart
+  Call ChooseHotkey
 FunctionEnd
 
 ; Not when a switch chose.
@@ -294,6 +300,7 @@ Function ModePageLeave
   ${EndIf}
   Call ChooseFolder
   Call ChooseAutostart
+  Call ChooseHotkey
 FunctionEnd
 
 ; An earlier installation that would leave a second kalnor in the programs list or the Start menu
@@ -396,6 +403,23 @@ Section "スタートメニュー" SecStartMenu
     SW_SHOWNORMAL "" "${LINK_TEXT}"
 SectionEnd
 
+; Off unless chosen (or chosen by the earlier installation of this mode), since Ctrl+Alt+K may be
+; another program's key: the Start-menu entry becomes kalnor.exe --toggle with that key, which
+; brings kalnor up with the keyboard in it, and sends it away when it is the active window.
+Section /o "ショートカットキー (Ctrl+Alt+K)" SecHotkey
+  ${If} ${SectionIsSelected} ${SecStartMenu}
+    CreateShortcut "$SMPROGRAMS\${LINK}" "$INSTDIR\kalnor.exe" "--toggle" "$INSTDIR\kalnor.exe" \
+      0 SW_SHOWNORMAL "ALT|CONTROL|K" "${LINK_TEXT}"
+  ${EndIf}
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "Hotkey" 1
+SectionEnd
+
+Section "-HotkeyValue"
+  ${IfNot} ${SectionIsSelected} ${SecHotkey}
+    DeleteRegValue SHCTX "${UNINSTALL_KEY}" "Hotkey"
+  ${EndIf}
+SectionEnd
+
 ; kalnor is a resident program: with "トレイにアイコンで起動" it starts in the notification area.
 Section /o "Windows 起動時に開始" SecAutostart
   WriteRegStr SHCTX "${RUN_KEY}" "kalnor" '"$INSTDIR\kalnor.exe"'
@@ -426,9 +450,25 @@ Function ChooseAutostart
   ${EndIf}
 FunctionEnd
 
+; The shortcut key as /Hotkey=1 or /Hotkey=0 says, else as the earlier installation of this mode
+; had it, else off.
+Function ChooseHotkey
+  ClearErrors
+  ${GetOptions} $Params "/Hotkey=" $0
+  ${If} ${Errors}
+    ReadRegDWORD $0 SHCTX "${UNINSTALL_KEY}" "Hotkey"
+  ${EndIf}
+  ${If} $0 == 1
+    !insertmacro SelectSection ${SecHotkey}
+  ${Else}
+    !insertmacro UnselectSection ${SecHotkey}
+  ${EndIf}
+FunctionEnd
+
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "数式電卓 kalnor の本体です。"
   !insertmacro MUI_DESCRIPTION_TEXT ${SecStartMenu} "スタートメニューに kalnor を登録します。"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecHotkey} "Ctrl+Alt+K で kalnor を呼び出し、もう一度押すと隠します (スタートメニューの項目のショートカットキー)。"
   !insertmacro MUI_DESCRIPTION_TEXT ${SecAutostart} "Windows にサインインしたときに kalnor を起動します。常駐させるときに選んでください。"
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 

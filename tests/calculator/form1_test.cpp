@@ -1328,6 +1328,82 @@ TEST_F(Form1Test, SecondCopyShowsTheNoticeAndEnds) {
     EXPECT_FALSE(iniExists());
 }
 
+// A later start given --show or --toggle hands the running copy its command and ends without a
+// word; where no copy takes it, it says what a plain second start says.
+TEST_F(Form1Test, ASecondStartWithACommandHandsItOnElseShowsTheNotice) {
+    using kalnor::platform::Summons;
+    struct Case {
+        std::optional<Summons> asked;
+        bool taken;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {Summons::Toggle, true, {"Summon toggle"}},
+        {Summons::Show, true, {"Summon show"}},
+        {Summons::Show, false, {"Summon show", "MsgBox 既に起動されています"}},
+        {std::nullopt, true, {"MsgBox 既に起動されています"}},
+    };
+    ws.otherCopyRunning = true;
+    for (const Case& c : cases) {
+        ws.calls.clear();
+        ws.summonsTaken = c.taken;
+        Form1& f = make(false);
+        EXPECT_FALSE(f.Form_Load(c.asked));
+        EXPECT_EQ(ws.calls, c.calls);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_FALSE(ws.summoned) << "a second copy listens";
+    }
+}
+
+// Started by --show or --toggle with no copy running, the window shows although it would start in
+// the notification area, and listens for later starts.
+TEST_F(Form1Test, AStartWithACommandShowsWhateverTheStartInTheTraySays) {
+    writeIni("mnu21     =True\r\n");
+    Form1& f = make(false);
+    ASSERT_TRUE(f.Form_Load(kalnor::platform::Summons::Toggle));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_TRUE(f.mnu21->isChecked());
+    EXPECT_TRUE(ws.summoned);
+}
+
+// What a summons does to the window: up, active, the keyboard in Text1 with its text selected;
+// --toggle on the active window sends it into the notification area, or minimises it where
+// there is none.
+TEST_F(Form1Test, ASummonsBringsTheWindowUpOrSendsTheActiveOneAway) {
+    using kalnor::platform::Summons;
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a notification area" : "without one");
+        ws.trayAvailable = tray;
+        writeIni("mnu21     =True\r\n");
+        Form1& f = make();
+        ASSERT_TRUE(ws.summoned);
+        f.Text1->setText(QStringLiteral("1+2"));
+        const auto up = [&] {
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_FALSE(f.isMinimized());
+            EXPECT_EQ(ws.calls.last(), QStringLiteral("AppActivate 数式電卓  【かるのる】"));
+            EXPECT_EQ(f.focusWidget(), f.Text1);
+            EXPECT_EQ(f.Text1->selectedText(), QStringLiteral("1+2"));
+        };
+        ws.summoned(Summons::Toggle); // hidden in the notification area, or shown: up
+        up();
+        activate();
+        ws.summoned(Summons::Show); // active: stays
+        up();
+        ws.calls.clear();
+        ws.summoned(Summons::Toggle); // active: away, into the area with its icon, or minimised
+        if (tray) {
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(ws.calls, (QStringList{"NIM_ADD"}));
+        } else {
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_TRUE(f.isMinimized());
+        }
+        ws.summoned(Summons::Toggle); // away: up again
+        up();
+    }
+}
+
 TEST_F(Form1Test, StartHiddenLeavesOnlyTheIconAndALeftClickBringsItBack) {
     writeIni("mnu21     =True\r\n");
     Form1& f = make();

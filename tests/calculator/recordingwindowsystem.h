@@ -1,5 +1,6 @@
 #pragma once
 // A WindowSystem that records what the window asks of the desktop, and answers as the test set it.
+#include "platform/os/summons.h"
 #include "platform/winapi/windowsystem.h"
 
 #include <QString>
@@ -54,6 +55,16 @@ struct RecordingWindowSystem : kalnor::platform::WindowSystem {
     bool HoldsInstanceLock() override { return holdsLock && !otherCopyRunning; }
     bool reportsPosition = true;
     bool ReportsWindowPosition() override { return reportsPosition; }
+    bool summonsTaken = true; // whether a running copy takes this start's command
+    std::function<void(kalnor::platform::Summons)> summoned; // the window's, once it listens
+    bool SummonPrevInstance(kalnor::platform::Summons command) override {
+        calls << (command == kalnor::platform::Summons::Toggle ? QStringLiteral("Summon toggle")
+                                                               : QStringLiteral("Summon show"));
+        return summonsTaken;
+    }
+    void OnSummons(std::function<void(kalnor::platform::Summons)> f) override {
+        summoned = std::move(f);
+    }
     void MsgBox(const QString& prompt) override { calls << QStringLiteral("MsgBox ") + prompt; }
     void AppActivate(const QString& title) override {
         calls << QStringLiteral("AppActivate ") + title;

@@ -5,7 +5,7 @@
 # CASE: calculate | instance | tray | date | emptylock | noruntime | installed | infront |
 #       infrontstart | endsignal | traygone | session | scale | inputmethod | traynodock |
 #       traytakeover | xdies | emptyenv | descriptors | silentbus | atspi |
-#       traylate | statusnotifierlate
+#       traylate | statusnotifierlate | toggle | togglestart | summonrefused
 # A case whose programs are not installed says why and exits 77 (skipped), as does a case that
 # needs the notification area watched in a build that does not watch it (KALNOR_TRAY_AREA, from
 # the build: x11 or inert). KALNOR_FAKE_WATCHER names the test's StatusNotifier watcher.
@@ -593,6 +593,163 @@ case_emptyenv() {
     calculates '1+2' 3
 }
 
+# kalnor --toggle or --show as a desktop's key binding starts it: with the time of the key press
+# in the startup notification's id. The command itself must end at once with status 0.
+summon() { # --toggle | --show
+    local time status=0
+    time=$("$here/server_time.py")
+    DESKTOP_STARTUP_ID="e2e-key_TIME$time" timeout 5 "$work/bin/kalnor" "$1" \
+        >>"$work/kalnor.log" 2>&1 || status=$?
+    [ "$status" = 0 ] || fail "kalnor $1: exit status $status"
+    summon_time=$time
+}
+
+# The key press's time passed on is the window's user time, which window managers that refuse
+# to hand the focus to a program nobody pressed a key for (KWin, Mutter) compare.
+user_time_is() { # WINDOW TIME
+    local w
+    w=$(xprop -id "$1" _NET_WM_USER_TIME_WINDOW | sed -n 's/.*# //p')
+    [ "$(xprop -id "${w:-$1}" _NET_WM_USER_TIME | sed -n 's/.* = //p')" = "$2" ]
+}
+
+# Another program's window, clicked into and typed at: the window manager takes the user to be
+# working there, and lets no program take the focus from it without a later key press's time.
+start_other_window() {
+    xev -name other-window >/dev/null 2>&1 &
+    pids+=($!)
+    other=$(wait_window '^other-window$' 10)
+    use_other_window
+}
+use_other_window() {
+    xdotool mousemove --window "$other" 50 50 click 1
+    wait_for '[ "$(active_window)" = "$other" ]' 10 || fail "the other window did not take the focus"
+    xdotool key a
+}
+
+# The keyboard is in the expression box with its text selected: what is typed replaces it.
+types_in_box() { # EXPRESSION RESULT
+    xdotool type --delay 40 "$1"
+    xdotool key Return ctrl+c
+    wait_for "clipboard_is '$2'" 10 ||
+        fail "typed '$1': the clipboard holds '$(xclip -o -selection clipboard 2>&1)', not $2"
+}
+
+# A running copy summoned: hidden in trayer's area, then active, then behind another window.
+case_toggle() {
+    start_trayer
+    ini_file True True False False False >"$work/bin/kalnor.ini"
+    start_kalnor
+    local first=$last_pid
+    wait_for '[ -n "$(tray_icon)" ]' 30 || fail "no tray icon"
+    [ -z "$(visible_window "$caption")" ] || fail "the window shows although started hidden"
+    summon --toggle
+    win=$(wait_window "$caption" 10)
+    wait_for '[ "$(active_window)" = "$win" ]' 10 ||
+        fail "out of the tray without the keyboard: $(active_window) is active"
+    calculates '1+2' 3
+    # Active already: away into the notification area, and the icon stays.
+    summon --toggle
+    wait_for '[ -z "$(visible_window "$caption")" ]' 10 || fail "--toggle did not hide the active window"
+    [ -n "$(tray_icon)" ] || fail "the icon went away"
+    # Behind another program's window: in front, with the keyboard, the last expression selected.
+    summon --show
+    win=$(wait_window "$caption" 10)
+    start_other_window
+    summon --show
+    wait_for '[ "$(active_window)" = "$win" ]' 10 ||
+        fail "--show left the keyboard with $(active_window), not the calculator $win"
+    wait_for "user_time_is $win $summon_time" 5 || fail "the key press's time was not passed on"
+    wait_for "stacked_above $win $other" 5 || fail "--show left the window behind the other"
+    types_in_box '6*7' 42
+    # --show on the active window keeps it.
+    summon --show
+    sleep 0.5
+    [ "$(active_window)" = "$win" ] || fail "--show on the active window took it away"
+    # The same from behind, by --toggle.
+    use_other_window
+    summon --toggle
+    wait_for '[ "$(active_window)" = "$win" ]' 10 || fail "--toggle from behind did not bring it up"
+    types_in_box '2^5' 32
+    kill -0 "$first" || fail "the running copy ended"
+}
+
+# No copy running: --toggle starts one that shows with the keyboard, although it would start
+# hidden in the notification area.
+case_togglestart() {
+    start_trayer
+    ini_file True True False False False >"$work/bin/kalnor.ini"
+    local time
+    time=$("$here/server_time.py")
+    DESKTOP_STARTUP_ID="e2e-key_TIME$time" "$work/bin/kalnor" --toggle >>"$work/kalnor.log" 2>&1 &
+    last_pid=$!
+    pids+=("$last_pid")
+    win=$(wait_window "$caption" 15)
+    wait_for '[ "$(active_window)" = "$win" ]' 10 || fail "started by --toggle without the keyboard"
+    calculates '1+2' 3
+    wait_for '[ -n "$(tray_icon)" ]' 10 || fail "no tray icon"
+    summon --toggle
+    wait_for '[ -z "$(visible_window "$caption")" ]' 10 || fail "--toggle did not hide the active window"
+    kill -0 "$last_pid" || fail "the program ended"
+}
+
+# Writes a message to the running copy's socket as the given user: sudo-free, with setpriv.
+send_raw() { # UID PYTHON_BYTES_EXPRESSION [SECONDS_HELD_OPEN]
+    local as=()
+    [ "$1" = "$(id -u)" ] || as=(setpriv --reuid="$1" --regid="$1" --clear-groups)
+    "${as[@]}" /usr/bin/python3 -c '
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.connect(sys.argv[1])
+try:
+    s.sendall(eval(sys.argv[2]))
+except OSError:
+    pass  # refused: the other end closed
+time.sleep(float(sys.argv[3]))
+' "$XDG_RUNTIME_DIR/kalnor.socket" "$2" "${3:-0}"
+}
+
+# Only the user's own copies are heard, and only the fixed messages: another user's process that
+# reaches the socket, garbage, an oversized line and one that never ends are all ignored, and the
+# program still answers. It listens on no network address. Without a notification area, --toggle
+# minimises.
+case_summonrefused() {
+    start_kalnor
+    win=$(wait_window "$caption")
+    wait_for "[ -S '$XDG_RUNTIME_DIR/kalnor.socket' ]" 10 || fail "no socket in the runtime folder"
+    [ "$(stat -c %a "$XDG_RUNTIME_DIR/kalnor.socket")" = 600 ] || fail "the socket is open to others"
+    if ss -H -p -a -t -u -w 2>/dev/null | grep -q "pid=$last_pid,"; then
+        fail "a network socket: $(ss -H -p -a -t -u -w | grep "pid=$last_pid,")"
+    fi
+    start_other_window
+    # Another user, let through the folder and the socket's mode: the peer's credentials refuse it.
+    if [ "$(id -u)" = 0 ]; then
+        chmod 711 "$work" "$XDG_RUNTIME_DIR"
+        chmod 666 "$XDG_RUNTIME_DIR/kalnor.socket"
+        send_raw 65534 'b"kalnor-summons/1 show - -\n"' || fail "uid 65534 could not connect"
+        chmod 600 "$XDG_RUNTIME_DIR/kalnor.socket"
+        chmod 700 "$XDG_RUNTIME_DIR"
+    fi
+    local uid
+    uid=$(id -u)
+    send_raw "$uid" 'b"garbage\n"'
+    send_raw "$uid" 'b"kalnor-summons/1 show " + b"A" * 100000 + b" -\n"'
+    send_raw "$uid" 'b"kalnor-summons/1 show - -\n\x00\xff"'
+    send_raw "$uid" 'b"kalnor-summons/1 show - -"' 3 & # never ends its line
+    pids+=($!)
+    sleep 1.5
+    [ "$(active_window)" = "$other" ] || fail "a message not taken moved the focus to $(active_window)"
+    summon --show
+    wait_for '[ "$(active_window)" = "$win" ]' 10 || fail "the program no longer answers"
+    calculates '1+2' 3
+    # With no notification area, --toggle on the active window minimises it, and brings it back.
+    summon --toggle
+    wait_for "[[ \"\$(xprop -id $win WM_STATE)\" == *Iconic* ]]" 10 ||
+        fail "--toggle with no notification area did not minimise: $(xprop -id "$win" WM_STATE)"
+    summon --toggle
+    wait_for '[ "$(active_window)" = "$win" ]' 10 || fail "--toggle did not bring the minimised window back"
+    calculates '2*4' 8
+}
+
 case $case_name in
 calculate)
     start_kalnor
@@ -847,6 +1004,9 @@ traylate) case_traylate ;;
 statusnotifierlate) case_statusnotifierlate ;;
 xdies) case_xdies ;;
 emptyenv) case_emptyenv ;;
+toggle) case_toggle ;;
+togglestart) case_togglestart ;;
+summonrefused) case_summonrefused ;;
 scale)
     # Saved centred at scale 1 on this 1280x800 screen, started at scale 2: the whole window,
     # its frame included, lies on the screen.

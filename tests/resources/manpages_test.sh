@@ -45,9 +45,10 @@ if len(short) > len(inner) // 10:
 ' "$name" || status=1
 done
 
-# What both manuals tell: the history's keys, the date dialog's keys, the paste rules and the
-# input method.
-for want in "F4" "Alt+" "19890107" "1,234,567.25" "×" "÷" "１＋２"; do
+# What both manuals tell: the history's keys, the date dialog's keys, the paste rules, the
+# input method, and how to bind a key to kalnor --toggle on each desktop and on Windows.
+for want in "F4" "Alt+" "19890107" "1,234,567.25" "×" "÷" "１＋２" '\-\-toggle' GNOME \
+    "KDE Plasma" Xfce Windows "Ctrl+Alt+K"; do
     grep -qF -- "$want" "$en" || fail "$(basename "$en") does not mention $want"
     grep -qF -- "$want" "$ja" || fail "$(basename "$ja") does not mention $want"
 done

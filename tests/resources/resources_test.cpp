@@ -62,7 +62,8 @@ QString pageText(const char* path) {
 // Each system's page says what holds there: where that system keeps the settings (which hangs
 // on how the copy was put on the machine, never on who runs it: an installed copy never writes
 // beside its program, whoever can write there), its input method, what pastes, that F1 opens
-// the help; and nothing of the other system's, nor a mark of the build's.
+// the help, how to bind a key to the toggle there; and nothing of the other system's, nor a mark
+// of the build's.
 TEST(ResourcesTest, EachSystemsHelpPageSaysWhatHoldsThere) {
     struct Page {
         const char* system;
@@ -72,12 +73,14 @@ TEST(ResourcesTest, EachSystemsHelpPageSaysWhatHoldsThere) {
     const Page pages[] = {
         {"linux",
          KALNOR_LINUX_HELP_PAGE,
-         {"~/.config/kalnor/kalnor.ini", "XDG_CONFIG_HOME", "mozc", "中ボタン"},
+         {"~/.config/kalnor/kalnor.ini", "XDG_CONFIG_HOME", "mozc", "中ボタン", "kalnor --toggle",
+          "kalnor --show", "GNOME", "KDE Plasma", "Xfce"},
          {"%APPDATA%", "kalnor.exe", "Microsoft IME", "セットアップ版"}},
         {"windows",
          KALNOR_WINDOWS_HELP_PAGE,
-         {"%APPDATA%\\kalnor\\kalnor.ini", "kalnor.exe", "セットアップ版", "Microsoft IME"},
-         {"~/.config", "XDG_CONFIG_HOME", "mozc", "中ボタン", "make install"}},
+         {"%APPDATA%\\kalnor\\kalnor.ini", "kalnor.exe", "セットアップ版", "Microsoft IME",
+          "kalnor.exe --toggle", "kalnor.exe --show", "ショートカットキー (Ctrl+Alt+K)"},
+         {"~/.config", "XDG_CONFIG_HOME", "mozc", "中ボタン", "make install", "GNOME", "Xfce"}},
     };
     for (const Page& p : pages) {
         SCOPED_TRACE(p.system);

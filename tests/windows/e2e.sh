@@ -3,12 +3,14 @@
 # only at its own Wine prefix's processes and its own display:
 #   tests/windows/e2e.sh [BUILD]        (default build/windows; after scripts/windows-package)
 # The portable folder unpacked from the zip into a new Wine prefix: it starts, 1+2 Enter shows 3,
-# Ctrl+C puts 3 on the X clipboard, F1 opens the help, closing writes kalnor.ini beside kalnor.exe
-# (seven CRLF lines), a second start shows the notice over the first copy kept in front of all
-# others, the end of the session ends the resident program with its settings written, at 96 and
-# 144 dpi the main window and the help window lie wholly on the screen, the notification icon's
-# menu takes the keys, a copy on a read-only medium keeps its settings under %APPDATA%. Then the
-# installer and the uninstaller (installer-e2e.sh).
+# Ctrl+C puts 3 on the X clipboard, --toggle and --show send the window away and bring it back
+# with the keyboard, F1 opens the help, closing writes kalnor.ini beside kalnor.exe (seven CRLF
+# lines), a second start shows the notice over the first copy kept in front of all others,
+# --show brings up the resident window, --toggle starts a copy that shows, the end of the
+# session ends the resident program with its settings written, at 96 and 144 dpi the main
+# window and the help window lie wholly on the screen, the notification icon's menu takes the
+# keys, a copy on a read-only medium keeps its settings under %APPDATA%. Then the installer and
+# the uninstaller (installer-e2e.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # The X server of the run's own, and the clean-up of its children (and a UTF-8 locale).
@@ -131,6 +133,22 @@ n=$(notice)
 [ -n "$n" ] && { xdotool windowactivate --sync "$n" >/dev/null 2>&1; xdotool key Return; }
 check "the second copy ends after the notice" await '[ -z "$(notice)" ]' 20
 
+# kalnor.exe --toggle on the active window sends it into the notification area; --show brings it
+# back in front with the keyboard in the expression box and its text selected, so that typing
+# replaces it. Each command ends at once with status 0.
+summon() { (cd "$portable" && timeout 20 wine kalnor.exe "$1" >/dev/null 2>&1); }
+await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
+       { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
+check "kalnor.exe --toggle ends with status 0" summon --toggle
+check "... and sends the active window away" await '[ -z "$(main_window)" ]' 20
+check "kalnor.exe --show ends with status 0" summon --show
+check "... and brings the window up" await '[ "$(main_window)" = "$w" ]' 20
+check "... with the keyboard" await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ]' 20
+xdotool type --delay 80 '2*3'
+xdotool key Return
+check "... in the expression box, its text selected: typed 2*3 replaces 1+2 and gives 6" \
+  await 'xdotool key ctrl+c; sleep 0.3; [ "$(xclip -o -selection clipboard 2>/dev/null)" = 6 ]' 10
+
 # The close button, as the window manager sends it (whatever has the keyboard).
 close_window() { "$root/tests/e2e/wm_delete.py" "$1"; }
 close_window "$w"
@@ -158,6 +176,9 @@ sleep 4
 check "started resident as the kalnor.ini in UTF-16 says, the window stays hidden" \
   test -z "$(main_window)"
 rm -f "$ini"
+check "kalnor.exe --show brings the resident window up" \
+  bash -c 'cd "$0" && timeout 20 wine kalnor.exe --show >/dev/null 2>&1' "$portable"
+check "... and shows it" await '[ -n "$(main_window)" ]' 20
 check "the system's end-of-session messages reach the program's windows" \
   env LANG=C.UTF-8 wine "$build/bin/endsession.exe" 'かるのる'
 check "the end of the session ends the resident program" \
@@ -166,6 +187,18 @@ resident_written() {
   grep -q "^mnu22     =True" "$1" && lines_ok "$1" && ! LC_ALL=C grep -qP '[^\x20-\x7e\r]' "$1"
 }
 check "the end of the session wrote the settings in seven ASCII CRLF lines" resident_written "$ini"
+timeout 60 wineserver -w
+
+# No copy running: kalnor.exe --toggle starts one that shows, although kalnor.ini says to start
+# in the notification area.
+printf '%s\r\n' 'Top       =3000' 'Left      =3000' 'mnu21     =True' 'mnu22     =False' \
+  'mnu23     =False' 'mnu24     =False' 'mnu25     =False' > "$ini"
+(cd "$portable" && wine kalnor.exe --toggle >/dev/null 2>&1 &)
+check "with no copy running, kalnor.exe --toggle starts one that shows" \
+  await '[ -n "$(main_window)" ]' 60
+close_window "$(main_window)"
+await '! running' 30
+rm -f "$ini"
 timeout 60 wineserver -w
 
 # --- Windows on the screen ----------------------------------------------------------------

@@ -237,6 +237,24 @@ check "the Start-menu entry's name holds 数式電卓 and かるのる" \
 check "... and its description 電卓" \
   python3 -c 'import sys; sys.exit("電卓".encode("utf-16-le") not in open(sys.argv[1], "rb").read())' "$link"
 
+# The shortcut key: off by default; /Hotkey=1 makes the Start-menu entry kalnor.exe --toggle with
+# Ctrl+Alt+K (the link's header holds the key: K with Ctrl and Alt), kept over an upgrade.
+link_hotkey() { python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); print(d[0x40:0x42].hex())' "$link"; }
+link_toggles() {
+  python3 -c 'import sys; sys.exit("--toggle".encode("utf-16-le") not in open(sys.argv[1], "rb").read())' "$link"
+}
+check "the Start-menu entry has no shortcut key by default" test "$(link_hotkey)" = 0000
+plain_link() { ! link_toggles; }
+check "... and starts kalnor.exe plainly" plain_link
+run_setup /S /Hotkey=1
+link=$(compgen -G "$user_links/kalnor*.lnk" | head -1)
+check "setup.exe /S /Hotkey=1 gives the Start-menu entry Ctrl+Alt+K" test "$(link_hotkey)" = 4b06
+check "... and the target kalnor.exe --toggle" link_toggles
+run_setup /S
+check "an upgrade keeps the shortcut key" test "$(link_hotkey)" = 4b06
+run_setup /S /Hotkey=0
+check "setup.exe /S /Hotkey=0 takes it away" test "$(link_hotkey)" = 0000
+
 # "Start with Windows": switched silently, kept over an upgrade, and unchecked it removes the
 # Run value an earlier install wrote.
 run_value() { regval "$hkcu\\Run" kalnor; }

@@ -4,7 +4,9 @@
 // portable and an installed copy, paths the ANSI code page cannot spell, the single-instance lock
 // that no killed copy can jam, that only one of many copies started at once takes and that no
 // state of the files switches off (the session's mutex), only small regular files read, and the
-// date watch woken by the system's clock and resume broadcasts.
+// date watch woken by the system's clock and resume broadcasts, and the channel a later start
+// summons the running copy by: a line arrives, a longer one arrives cut, a slow client holds
+// nobody up for long, and the pipe's name is taken by its first maker only.
 #include "calculator/settings.h"
 #include "calculator/settingsplace.h"
 #include "platform/os/datewatch.h"
@@ -14,6 +16,7 @@
 #include "platform/os/instancelockbackend.h"
 #include "platform/os/nativewindow.h"
 #include "platform/os/places.h"
+#include "platform/os/summonsbackend.h"
 #include "platform/os/twodigityear.h"
 #include "platform/os/win/fileattributes.h"
 
@@ -36,6 +39,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -526,6 +530,30 @@ TEST(WinDateWatch, AClockChangeOrAResumeWakesItOnlyWhileItRuns) {
     QTest::qWait(50);
     EXPECT_EQ(fired.count(), 0);
     EXPECT_FALSE(watch.nextFiring().has_value());
+}
+
+const QByteArray kShowLine = "kalnor-summons/1 show - -\n";
+
+TEST(WinSummons, ALineArrivesALongerOneCutAndTheNameIsTheFirstMakersOnly) {
+    EXPECT_FALSE(kalnor::platform::DeliverSummons(kShowLine)); // nobody listens
+    const std::unique_ptr<kalnor::platform::SummonsServer> server =
+        kalnor::platform::MakeSummonsServer();
+    QSignalSpy received(server.get(), &kalnor::platform::SummonsServer::received);
+    ASSERT_TRUE(server->listen());
+    EXPECT_FALSE(kalnor::platform::MakeSummonsServer()->listen()) << "a second maker took the name";
+    ASSERT_TRUE(kalnor::platform::DeliverSummons(kShowLine));
+    ASSERT_TRUE(received.wait(2000));
+    EXPECT_EQ(received.at(0).at(0).toByteArray(), kShowLine);
+    // Too long for the pipe's buffer: the writer waits on the reader, so it writes from a thread.
+    std::thread big([] { kalnor::platform::DeliverSummons(QByteArray(100000, 'A')); });
+    const bool cut = received.wait(3000);
+    big.join();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(received.at(1).at(0).toByteArray().size(), kalnor::platform::kMaxSummonsBytes + 1);
+    // And the next line is heard again.
+    ASSERT_TRUE(kalnor::platform::DeliverSummons(kShowLine));
+    ASSERT_TRUE(received.wait(2000));
+    EXPECT_EQ(received.at(2).at(0).toByteArray(), kShowLine);
 }
 
 // The foreground window, as a notification icon's menu needs it: taken by the window given.

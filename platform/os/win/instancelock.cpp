@@ -5,13 +5,12 @@
 #include "platform/os/instancelockbackend.h"
 
 #include "knownfolder.h"
+#include "usersid.h"
 
 #include <QByteArray>
 #include <QDir>
 
 #include <windows.h>
-
-#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -24,25 +23,6 @@ using Attempt = LockBackend::Attempt;
 bool outOfHandles(DWORD error) {
     return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NO_SYSTEM_RESOURCES ||
            error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
-}
-
-// The user's security id as text ("S-1-5-21-..."); empty when it cannot be had.
-std::wstring userSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return {};
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> user(size);
-    std::wstring sid;
-    LPWSTR text = nullptr;
-    if (size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
-        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
-        sid = text;
-        LocalFree(text);
-    }
-    CloseHandle(token);
-    return sid;
 }
 
 class WinLockBackend final : public LockBackend {
@@ -60,7 +40,7 @@ public:
     // it). One another user made first and keeps from this one is no copy of this user's: the
     // file decides then.
     Attempt trySessionLock() override {
-        const std::wstring sid = userSid();
+        const std::wstring sid = UserSidOf(GetCurrentProcess());
         if (sid.empty())
             return Attempt::CannotLock;
         const std::wstring name = L"Local\\kalnor-" + sid;
