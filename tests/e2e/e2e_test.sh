@@ -36,7 +36,8 @@ cleanup() {
     if [ -n "${launcher:-}" ] && own "$launcher"; then pkill -P "$launcher" 2>/dev/null || true; fi
     end_own "${pids[@]}"
     wait 2>/dev/null || true
-    rm -rf "$work"
+    # A service the session bus started (dconf) may still write in the runtime folder as it ends.
+    for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && break; sleep 0.2; done
 }
 trap cleanup EXIT
 

@@ -52,7 +52,9 @@ cleanup() {
     if [ -n "${launcher:-}" ] && own "$launcher"; then pkill -P "$launcher" 2>/dev/null || true; fi
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do end_own "${pids[i]}"; done
     wait 2>/dev/null || true
-    [ -n "${KALNOR_KEEP:-}" ] || rm -rf "$work"
+    [ -n "${KALNOR_KEEP:-}" ] && return
+    # A service the session bus started (dconf) may still write in the runtime folder as it ends.
+    for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && break; sleep 0.2; done
 }
 trap cleanup EXIT
 
