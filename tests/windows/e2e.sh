@@ -305,17 +305,29 @@ toggle_numlock() {
   close_window "$w"
   await '! running' 30
 }
+# The keys go to the menu as fast as a person could type them; on a loaded machine one may come
+# before the menu is open. A start whose keys missed closes with the option as it was, so the
+# copy is started again (each start reading what the last one saved) until the option saved is
+# VALUE: True only if the save went to %APPDATA%, then False only if a start read it there.
+numlock_saved_as() { # VALUE
+  local try
+  for try in 1 2 3; do
+    on_stick
+    toggle_numlock
+    timeout 60 wineserver -w
+    grep -q "^mnu24     =$1" "$appdata/kalnor.ini" 2>/dev/null && return 0
+    [ -e "$appdata/kalnor.ini" ] || return 1
+    echo "(the option's keys were missed; start $try again)"
+  done
+  return 1
+}
 if [ "$(id -u)" = 0 ]; then
   rm -rf "$appdata"
-  on_stick
-  toggle_numlock
-  timeout 60 wineserver -w
+  numlock_saved_as True || true
   check "on a read-only medium the settings go to %APPDATA%" \
     bash -c 'grep -q "^mnu24     =True" "$0" && [ "$(wc -l < "$0")" -eq 7 ]' "$appdata/kalnor.ini"
   check "nothing was written on the read-only medium" test ! -e "$stick/kalnor.ini"
-  on_stick
-  toggle_numlock
-  timeout 60 wineserver -w
+  numlock_saved_as False || true
   check "a later start on the read-only medium reads the settings from %APPDATA%" \
     grep -q "^mnu24     =False" "$appdata/kalnor.ini"
   rm -rf "$appdata"
