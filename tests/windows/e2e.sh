@@ -88,6 +88,11 @@ portable=$c/kalnor-$version-win64
 (cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
 check "the portable kalnor.exe starts and shows its window" await '[ -n "$(main_window)" ]' 60
 w=$(main_window)
+# Wine's own notification area is a window of its own, mapped when the icon is first added, which
+# kalnor does once its window is drawn: the window manager gives that window the keyboard as it
+# maps, so the keys wait for it to be there.
+tray_area() { xdotool search --onlyvisible --name 'Wine System Tray' 2>/dev/null | head -1; }
+await '[ -n "$(tray_area)" ]' 30
 # Typed only once the window has the keyboard: on a busy machine Wine maps it before it takes it.
 check "the window takes the keyboard" \
   await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
@@ -217,6 +222,7 @@ for dpi in 96 144; do
   await '[ -n "$(main_window)" ]' 60
   w=$(main_window)
   check "at $dpi dpi the window pulled back in front lies wholly on the screen" rects '数式電卓'
+  await '[ -n "$(tray_area)" ]' 10
   await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
          { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
   xdotool key ctrl+m
@@ -247,7 +253,6 @@ printf '%s\r\n' 'Top       =3000' 'Left      =3000' 'mnu21     =True' 'mnu22    
   'mnu23     =False' 'mnu24     =False' 'mnu25     =False' > "$ini"
 (cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
 await running 30
-tray_area() { xdotool search --onlyvisible --name 'Wine System Tray' 2>/dev/null | head -1; }
 await '[ -n "$(tray_area)" ]' 30
 sleep 2
 (wine notepad >/dev/null 2>&1 &)
@@ -294,6 +299,7 @@ toggle_numlock() {
   local w
   await '[ -n "$(main_window)" ]' 60 || return 1
   w=$(main_window)
+  await '[ -n "$(tray_area)" ]' 10
   await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
          { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
   xdotool key ctrl+m
