@@ -88,15 +88,18 @@ portable=$c/kalnor-$version-win64
 (cd "$portable" && wine kalnor.exe >/dev/null 2>&1 &)
 check "the portable kalnor.exe starts and shows its window" await '[ -n "$(main_window)" ]' 60
 w=$(main_window)
-# Wine's own notification area is a window of its own, mapped when the icon is first added, which
-# kalnor does once its window is drawn: the window manager gives that window the keyboard as it
-# maps, so the keys wait for it to be there.
 tray_area() { xdotool search --onlyvisible --name 'Wine System Tray' 2>/dev/null | head -1; }
-await '[ -n "$(tray_area)" ]' 30
-# Typed only once the window has the keyboard: on a busy machine Wine maps it before it takes it.
-check "the window takes the keyboard" \
-  await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
-         { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
+# Keys are typed at window $1 only once it has the keyboard: on a busy machine Wine maps it before
+# it takes it. Wine's own notification area is a window of its own, mapped when the icon is first
+# added, which kalnor does once its window is drawn, and the window manager gives that window the
+# keyboard as it maps: so it is waited for first (up to $2 seconds).
+keyboard_to() { # WINDOW [SECONDS]
+  local target=$1 # await's own $1 is its command
+  await '[ -n "$(tray_area)" ]' "${2:-10}"
+  await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$target" ] ||
+         { xdotool windowactivate "$target" >/dev/null 2>&1; false; }' 30
+}
+check "the window takes the keyboard" keyboard_to "$w" 30
 sleep 0.5
 xdotool type --delay 80 '1+2'
 xdotool key Return
@@ -222,9 +225,7 @@ for dpi in 96 144; do
   await '[ -n "$(main_window)" ]' 60
   w=$(main_window)
   check "at $dpi dpi the window pulled back in front lies wholly on the screen" rects '数式電卓'
-  await '[ -n "$(tray_area)" ]' 10
-  await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
-         { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
+  keyboard_to "$w"
   xdotool key ctrl+m
   sleep 1
   xdotool key h
@@ -299,9 +300,7 @@ toggle_numlock() {
   local w
   await '[ -n "$(main_window)" ]' 60 || return 1
   w=$(main_window)
-  await '[ -n "$(tray_area)" ]' 10
-  await '[ "$(xdotool getactivewindow 2>/dev/null)" = "$w" ] ||
-         { xdotool windowactivate "$w" >/dev/null 2>&1; false; }' 30
+  keyboard_to "$w"
   xdotool key ctrl+m
   sleep 0.5
   xdotool key o
